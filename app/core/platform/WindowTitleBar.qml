@@ -1,0 +1,132 @@
+import QtQuick
+import QtQuick.Window
+import Ostrel
+
+// The window frame: our own title bar (the system one is hidden) with the caption buttons that a
+// Linux window lacks without it, the resize edges of a frameless window, and the page below.
+Item {
+    id: frame
+    default property alias content: page.data
+    readonly property int titleBarHeight: 32
+    readonly property bool maximized: Window.window ? Window.window.visibility === Window.Maximized : false
+
+    Rectangle {
+        id: titleBar
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: frame.titleBarHeight
+        color: AppTheme.colors.surface
+
+        Rectangle {
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: 1
+            color: AppTheme.colors.border
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton
+            onPressed: if (frame.Window.window) frame.Window.window.startSystemMove()
+            onDoubleClicked: frame.toggleMaximized()
+        }
+
+        AppText {
+            anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
+            text: "Ostrel"
+            textStyle: AppTypography.titleSmall
+        }
+
+        Row {
+            anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
+
+            CaptionButton {
+                iconName: "remove"
+                label: "Minimize"
+                onClicked: if (frame.Window.window) frame.Window.window.showMinimized()
+            }
+            CaptionButton {
+                iconName: frame.maximized ? "filter_none" : "crop_square"
+                label: frame.maximized ? "Restore" : "Maximize"
+                onClicked: frame.toggleMaximized()
+            }
+            CaptionButton {
+                iconName: "close"
+                label: "Close"
+                danger: true
+                onClicked: if (frame.Window.window) frame.Window.window.close()
+            }
+        }
+    }
+
+    Item {
+        id: page
+        anchors { left: parent.left; right: parent.right; top: titleBar.bottom; bottom: parent.bottom }
+    }
+
+    // Resize handles along the edges of the frameless window.
+    Repeater {
+        model: frame.maximized ? [] : [
+            { edges: Qt.LeftEdge, cursor: Qt.SizeHorCursor },
+            { edges: Qt.RightEdge, cursor: Qt.SizeHorCursor },
+            { edges: Qt.TopEdge, cursor: Qt.SizeVerCursor },
+            { edges: Qt.BottomEdge, cursor: Qt.SizeVerCursor },
+            { edges: Qt.LeftEdge | Qt.TopEdge, cursor: Qt.SizeFDiagCursor },
+            { edges: Qt.RightEdge | Qt.BottomEdge, cursor: Qt.SizeFDiagCursor },
+            { edges: Qt.RightEdge | Qt.TopEdge, cursor: Qt.SizeBDiagCursor },
+            { edges: Qt.LeftEdge | Qt.BottomEdge, cursor: Qt.SizeBDiagCursor }
+        ]
+        delegate: MouseArea {
+            required property var modelData
+            readonly property int grip: 4
+            readonly property bool atLeft: modelData.edges & Qt.LeftEdge
+            readonly property bool atRight: modelData.edges & Qt.RightEdge
+            readonly property bool atTop: modelData.edges & Qt.TopEdge
+            readonly property bool atBottom: modelData.edges & Qt.BottomEdge
+            readonly property bool corner: (atLeft || atRight) && (atTop || atBottom)
+            readonly property real thickness: corner ? grip * 2 : grip
+            x: atRight ? (parent ? parent.width : 0) - thickness : 0
+            y: atBottom ? (parent ? parent.height : 0) - thickness : 0
+            width: atLeft || atRight ? thickness : (parent ? parent.width : 0)
+            height: atTop || atBottom ? thickness : (parent ? parent.height : 0)
+            cursorShape: modelData.cursor
+            onPressed: if (Window.window) Window.window.startSystemResize(modelData.edges)
+        }
+    }
+
+    function toggleMaximized() {
+        const w = frame.Window.window
+        if (!w)
+            return
+        if (frame.maximized)
+            w.showNormal()
+        else
+            w.showMaximized()
+    }
+
+    component CaptionButton: Rectangle {
+        id: button
+        property string iconName
+        property string label
+        property bool danger: false
+        signal clicked()
+
+        width: 46
+        height: 31
+        color: mouse.containsMouse ? (danger ? AppTheme.colors.danger : AppTheme.colors.hover) : "transparent"
+        Accessible.role: Accessible.Button
+        Accessible.name: label
+        Accessible.onPressAction: button.clicked()
+
+        MaterialIcon {
+            anchors.centerIn: parent
+            name: button.iconName
+            size: 16
+            color: mouse.containsMouse && button.danger ? AppTheme.colors.onDanger : AppTheme.colors.textSecondary
+        }
+        MouseArea {
+            id: mouse
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: button.clicked()
+        }
+    }
+}

@@ -1,0 +1,72 @@
+#include "core/state/app_container.h"
+
+#include "core/platform/key_value_store.h"
+#include "core/platform/system_appearance.h"
+#include "core/settings/appearance_prefs_provider.h"
+#include "core/settings/prefs_controller.h"
+#include "core/settings/sound_prefs_provider.h"
+#include "core/settings/window_behavior_provider.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
+#include "core/theme/theme_provider.h"
+#include "core/theme/tokens.h"
+
+#include <QJSEngine>
+
+namespace {
+AppContainer *g_instance = nullptr;
+}
+
+AppContainer::AppContainer(KeyValueStore &store, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+{
+    g_instance = this;
+}
+
+AppContainer::~AppContainer()
+{
+    // Holders that watch others go first.
+    m_typography.reset();
+    m_theme.reset();
+    m_motion.reset();
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+AppContainer &AppContainer::instance()
+{
+    Q_ASSERT_X(g_instance, "AppContainer", "no state container exists");
+    return *g_instance;
+}
+
+bool AppContainer::exists()
+{
+    return g_instance != nullptr;
+}
+
+AppContainer *AppContainer::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(g_instance, QJSEngine::CppOwnership);
+    return g_instance;
+}
+
+template <typename T, typename... Args>
+T &AppContainer::lazy(std::unique_ptr<T> &slot, Args &&...args)
+{
+    if (!slot)
+        slot = std::make_unique<T>(std::forward<Args>(args)...);
+    return *slot;
+}
+
+PrefsController &AppContainer::prefs() { return lazy(m_prefs, m_store); }
+ThemeModeNotifier *AppContainer::themeMode() { return &lazy(m_themeMode, m_store); }
+CompactGroupingNotifier *AppContainer::compactGrouping() { return &lazy(m_compactGrouping, m_store); }
+CloseToTrayNotifier *AppContainer::closeToTray() { return &lazy(m_closeToTray, m_store); }
+VoiceSoundsNotifier *AppContainer::voiceSounds() { return &lazy(m_voiceSounds, m_store); }
+NotificationSoundsNotifier *AppContainer::notificationSounds() { return &lazy(m_notificationSounds, m_store); }
+RememberPanelWidthsNotifier *AppContainer::rememberPanelWidths() { return &lazy(m_rememberPanelWidths, m_store); }
+SystemAppearance &AppContainer::systemAppearance() { return lazy(m_systemAppearance); }
+Motion &AppContainer::motion() { return lazy(m_motion, prefs()); }
+AppTheme &AppContainer::theme() { return lazy(m_theme, *themeMode(), systemAppearance(), motion()); }
+AppTypography &AppContainer::typography() { return lazy(m_typography, theme()); }

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlEngine>
+#include <memory>
+
+class KeyValueStore;
+class PrefsController;
+class ThemeModeNotifier;
+class CompactGroupingNotifier;
+class CloseToTrayNotifier;
+class VoiceSoundsNotifier;
+class NotificationSoundsNotifier;
+class RememberPanelWidthsNotifier;
+class SystemAppearance;
+class Motion;
+class AppTheme;
+class AppTypography;
+
+Q_MOC_INCLUDE("core/theme/theme_provider.h")
+Q_MOC_INCLUDE("core/settings/appearance_prefs_provider.h")
+Q_MOC_INCLUDE("core/settings/sound_prefs_provider.h")
+Q_MOC_INCLUDE("core/settings/window_behavior_provider.h")
+
+// The one state container: it owns every long-lived holder of the client for the whole run. Holders
+// are made on first use, so a screen that never shows never costs anything.
+class AppContainer : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(ThemeModeNotifier *themeMode READ themeMode CONSTANT)
+    Q_PROPERTY(CompactGroupingNotifier *compactGrouping READ compactGrouping CONSTANT)
+    Q_PROPERTY(CloseToTrayNotifier *closeToTray READ closeToTray CONSTANT)
+    Q_PROPERTY(VoiceSoundsNotifier *voiceSounds READ voiceSounds CONSTANT)
+    Q_PROPERTY(NotificationSoundsNotifier *notificationSounds READ notificationSounds CONSTANT)
+    Q_PROPERTY(RememberPanelWidthsNotifier *rememberPanelWidths READ rememberPanelWidths CONSTANT)
+
+public:
+    // The container becomes the process's instance until it is destroyed.
+    explicit AppContainer(KeyValueStore &store, QObject *parent = nullptr);
+    ~AppContainer() override;
+
+    static AppContainer &instance();
+    static bool exists();
+    static AppContainer *create(QQmlEngine *, QJSEngine *);
+
+    KeyValueStore &store() const { return m_store; }
+    PrefsController &prefs();
+    ThemeModeNotifier *themeMode();
+    CompactGroupingNotifier *compactGrouping();
+    CloseToTrayNotifier *closeToTray();
+    VoiceSoundsNotifier *voiceSounds();
+    NotificationSoundsNotifier *notificationSounds();
+    RememberPanelWidthsNotifier *rememberPanelWidths();
+    SystemAppearance &systemAppearance();
+    Motion &motion();
+    AppTheme &theme();
+    AppTypography &typography();
+
+private:
+    template <typename T, typename... Args>
+    T &lazy(std::unique_ptr<T> &slot, Args &&...args);
+
+    KeyValueStore &m_store;
+    std::unique_ptr<PrefsController> m_prefs;
+    std::unique_ptr<ThemeModeNotifier> m_themeMode;
+    std::unique_ptr<CompactGroupingNotifier> m_compactGrouping;
+    std::unique_ptr<CloseToTrayNotifier> m_closeToTray;
+    std::unique_ptr<VoiceSoundsNotifier> m_voiceSounds;
+    std::unique_ptr<NotificationSoundsNotifier> m_notificationSounds;
+    std::unique_ptr<RememberPanelWidthsNotifier> m_rememberPanelWidths;
+    std::unique_ptr<SystemAppearance> m_systemAppearance;
+    std::unique_ptr<Motion> m_motion;
+    std::unique_ptr<AppTheme> m_theme;
+    std::unique_ptr<AppTypography> m_typography;
+};

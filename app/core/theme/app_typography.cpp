@@ -1,0 +1,72 @@
+#include "core/theme/app_typography.h"
+
+#include "core/state/app_container.h"
+#include "core/theme/app_theme.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+
+using namespace Qt::StringLiterals;
+
+AppTypography::AppTypography(AppTheme &theme, QObject *parent)
+    : QObject(parent)
+    , m_theme(theme)
+{
+    connect(&m_theme, &AppTheme::colorsChanged, this, &AppTypography::stylesChanged);
+}
+
+AppTypography *AppTypography::create(QQmlEngine *, QJSEngine *)
+{
+    auto *typography = &AppContainer::instance().typography();
+    QJSEngine::setObjectOwnership(typography, QJSEngine::CppOwnership);
+    return typography;
+}
+
+void AppTypography::installFonts()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    for (const auto *file : {":/fonts/Inter-Regular.otf", ":/fonts/Inter-Medium.otf", ":/fonts/Inter-SemiBold.otf",
+                             ":/fonts/Inter-Bold.otf", ":/fonts/MaterialIcons-Regular.ttf"}) {
+        QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+    }
+    QFont::insertSubstitutions(fontFamily(), {emojiFamily()});
+    QFont base(fontFamily());
+    base.setPixelSize(13);
+    QGuiApplication::setFont(base);
+}
+
+QString AppTypography::fontFamily() { return u"Inter"_s; }
+QString AppTypography::iconFamily() { return u"Material Icons"_s; }
+QString AppTypography::emojiFamily() { return u"Noto Color Emoji"_s; }
+
+TextStyle AppTypography::style(int size, int weight, qreal lineHeight, const QColor &color, qreal letterSpacing) const
+{
+    TextStyle s;
+    s.font = QFont(fontFamily());
+    s.font.setPixelSize(size);
+    s.font.setWeight(QFont::Weight(weight));
+    if (letterSpacing != 0)
+        s.font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    s.color = color;
+    s.lineHeight = lineHeight;
+    return s;
+}
+
+TextStyle AppTypography::displayLarge() const { return style(36, 700, 1.15, m_theme.colors().text); }
+TextStyle AppTypography::displayMedium() const { return style(30, 700, 1.18, m_theme.colors().text); }
+TextStyle AppTypography::displaySmall() const { return style(24, 600, 1.2, m_theme.colors().text); }
+TextStyle AppTypography::headlineLarge() const { return displaySmall(); }
+TextStyle AppTypography::headlineMedium() const { return style(20, 600, 1.25, m_theme.colors().text); }
+TextStyle AppTypography::headlineSmall() const { return style(18, 600, 1.3, m_theme.colors().text); }
+TextStyle AppTypography::titleLarge() const { return headlineSmall(); }
+TextStyle AppTypography::titleMedium() const { return style(15, 600, 1.3, m_theme.colors().text); }
+TextStyle AppTypography::titleSmall() const { return style(13, 600, 1.35, m_theme.colors().text); }
+TextStyle AppTypography::bodyLarge() const { return style(14, 400, 1.45, m_theme.colors().text); }
+TextStyle AppTypography::bodyMedium() const { return style(13, 400, 1.45, m_theme.colors().text); }
+TextStyle AppTypography::bodySmall() const { return style(12, 400, 1.4, m_theme.colors().textSecondary); }
+TextStyle AppTypography::labelLarge() const { return style(13, 500, 1.2, m_theme.colors().text); }
+TextStyle AppTypography::labelMedium() const { return style(12, 500, 1.2, m_theme.colors().textSecondary); }
+TextStyle AppTypography::labelSmall() const { return style(11, 600, 1.2, m_theme.colors().textMuted, 0.4); }

@@ -1,0 +1,25 @@
+#include "host.h"
+
+#include "core/platform/platform_services.h"
+#include "core/platform/window_manager.h"
+#include "main/ostrel_main.h"
+#include "plugin_registrant.h"
+
+#include <QApplication>
+
+int runOstrelHost(int &argc, char **argv, const std::function<void(QQuickWindow *)> &onStarted)
+{
+    QApplication::setApplicationName(QStringLiteral("Ostrel"));
+    QApplication::setOrganizationName(QStringLiteral("Ostrel"));
+    QApplication::setDesktopFileName(QStringLiteral("ostrel"));
+    // Widgets only for the tray menu; every screen is Qt Quick.
+    QApplication app(argc, argv);
+    // Closing the window is the client's decision (tray or quit), never the toolkit's.
+    app.setQuitOnLastWindowClosed(false);
+
+    registerPlatformPlugins();
+    ostrel::main();
+    if (onStarted)
+        onStarted(PlatformServices::instance().windowManager().quickWindow());
+    return app.exec();
+}

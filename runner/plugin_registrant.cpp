@@ -1,0 +1,18 @@
+#include "plugin_registrant.h"
+
+#include "core/platform/key_value_store.h"
+#include "core/platform/platform_services.h"
+#include "core/platform/quick_window_manager.h"
+#include "core/platform/tray_service.h"
+
+#include <memory>
+
+void registerPlatformPlugins()
+{
+    auto &services = PlatformServices::instance();
+    // The order follows the host's plug-in table; kinds this desktop does not have, or that later
+    // features bring, are absent rather than faked.
+    services.registerPreferenceStore(std::make_unique<JsonFileStore>(JsonFileStore::defaultPath()));
+    services.registerTray(std::make_unique<SystemTrayService>());
+    services.registerWindowManager(std::make_unique<QuickWindowManager>());
+}
