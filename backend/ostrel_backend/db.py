@@ -152,6 +152,20 @@ MIGRATIONS: list[str] = [
         PRIMARY KEY (user_id, channel_id)
     );
     """,
+    # 2: uploaded files; the key names the stored file, the client's file name is only recorded
+    """
+    CREATE TABLE uploads (
+        key TEXT PRIMARY KEY,
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        filename TEXT NOT NULL,
+        content_type TEXT NOT NULL,
+        size_bytes INTEGER,
+        created_at REAL NOT NULL,
+        expires_at REAL NOT NULL,
+        completed_at REAL
+    );
+    CREATE INDEX uploads_user ON uploads(user_id);
+    """,
 ]
 
 
