@@ -2,11 +2,14 @@ import QtQuick
 import Ostrel
 
 // The root view. Every page is wrapped, from the outside: the theme's canvas (animations follow
-// "a11y.reduced_motion" through Motion), the shortcut layer, the window frame, then the page.
+// "a11y.reduced_motion" through Motion), the shortcut layer, the window frame, then the page the
+// router shows: alone for the sign-in pages and the settings, inside the shell for the rest.
 Rectangle {
     id: app
-    // The page the router shows; an empty box while it shows none.
-    property Component page: null
+    objectName: "korvaApp"
+    readonly property AppRouter router: AppContainer.router
+    readonly property bool inShell: router.route.inShell
+    readonly property Component page: pageFor(router.route.name)
 
     color: AppTheme.colors.bg
 
@@ -15,11 +18,40 @@ Rectangle {
 
         WindowTitleBar {
             anchors.fill: parent
+            breadcrumb: app.router.breadcrumb
 
             Loader {
                 anchors.fill: parent
+                active: !app.inShell
                 sourceComponent: app.page
             }
+            Loader {
+                id: shell
+                anchors.fill: parent
+                active: app.inShell
+                sourceComponent: AppShell {}
+            }
+            Binding {
+                target: shell.item
+                property: "page"
+                value: app.page
+                when: shell.item !== null
+            }
+        }
+    }
+
+    Component {
+        id: emptyChannel
+        EmptyChannelView {}
+    }
+
+    // The page of a route; none (an empty box) for pages this build does not have.
+    function pageFor(name: string): Component {
+        switch (name) {
+        case "home":
+            return emptyChannel
+        default:
+            return null
         }
     }
 }

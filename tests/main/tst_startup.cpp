@@ -103,9 +103,9 @@ private slots:
         QVERIFY(window->flags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(window->windowState(), Qt::WindowMaximized);
         QCOMPARE(AppContainer::instance().motion().duration(), 0);
-        const auto children = window->contentItem()->childItems();
-        QCOMPARE(children.size(), 1);
-        QTRY_COMPARE(children.first()->size(), QSizeF(window->size()));
+        auto *root = window->contentItem()->findChild<QQuickItem *>(u"korvaApp"_s);
+        QVERIFY(root);
+        QTRY_COMPARE(root->size(), QSizeF(window->size()));
         // The restored size is what the window was made with before it was maximized.
         window->showNormal();
         QTRY_COMPARE(window->size(), QSize(1500, 900));

@@ -1,5 +1,7 @@
 #include "core/router/app_router.h"
 
+#include "core/router/breadcrumb.h"
+
 #include <QRegularExpression>
 #include <QtDebug>
 
@@ -69,6 +71,23 @@ void AppRouter::commit()
     const auto matched = match(location());
     m_route = matched.value_or(RouteMatch{});
     emit locationChanged();
+    refreshBreadcrumb();
+}
+
+void AppRouter::setCrumbSource(CrumbSource source)
+{
+    m_crumbs = std::move(source);
+    refreshBreadcrumb();
+}
+
+void AppRouter::refreshBreadcrumb()
+{
+    const CrumbNames names = m_crumbs ? m_crumbs(location()) : CrumbNames{};
+    const QStringList next = breadcrumbSegments(location(), names.server, names.channel);
+    if (next == m_breadcrumb)
+        return;
+    m_breadcrumb = next;
+    emit breadcrumbChanged();
 }
 
 bool AppRouter::go(const QString &location)

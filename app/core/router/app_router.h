@@ -10,6 +10,7 @@
 // One matched address: which page it shows and with what.
 struct RouteMatch {
     Q_GADGET
+    QML_VALUE_TYPE(routeMatch)
     Q_PROPERTY(QString name MEMBER name)
     Q_PROPERTY(QString key MEMBER key)
     Q_PROPERTY(QVariantMap params MEMBER params)
@@ -32,12 +33,20 @@ class AppRouter : public QObject {
     Q_PROPERTY(RouteMatch route READ route NOTIFY locationChanged)
     Q_PROPERTY(bool loggedIn READ isLoggedIn NOTIFY loggedInChanged)
     Q_PROPERTY(bool canPop READ canPop NOTIFY locationChanged)
+    Q_PROPERTY(QStringList breadcrumb READ breadcrumb NOTIFY breadcrumbChanged)
 
 public:
     static constexpr int kMaxRedirects = 5;
     static inline const QString kInitialLocation = QStringLiteral("/home");
 
     using RedirectRule = std::function<std::optional<QString>(const QString &location, bool loggedIn)>;
+    // The names the breadcrumb shows for a path: the selected server's and the open channel's, each
+    // when found.
+    struct CrumbNames {
+        std::optional<QString> server;
+        std::optional<QString> channel;
+    };
+    using CrumbSource = std::function<CrumbNames(const QString &path)>;
 
     explicit AppRouter(QObject *parent = nullptr);
 
@@ -58,6 +67,11 @@ public:
     // Replaces the redirect rule (for tests of the redirect limit).
     void setRedirectRule(RedirectRule rule) { m_rule = std::move(rule); }
 
+    QStringList breadcrumb() const { return m_breadcrumb; }
+    // Where the breadcrumb finds server and channel names; call `refreshBreadcrumb` when they change.
+    void setCrumbSource(CrumbSource source);
+    void refreshBreadcrumb();
+
     // Replaces the current location. Returns false when the redirects did not settle within the limit
     // (the location is then left as it was).
     Q_INVOKABLE bool go(const QString &location);
@@ -68,6 +82,7 @@ public:
 signals:
     void locationChanged();
     void loggedInChanged();
+    void breadcrumbChanged();
 
 private:
     std::optional<QString> resolve(const QString &location) const;
@@ -77,6 +92,8 @@ private:
     RouteMatch m_route;
     bool m_loggedIn = false;
     RedirectRule m_rule = &AppRouter::redirect;
+    CrumbSource m_crumbs;
+    QStringList m_breadcrumb;
 };
 
 // "/settings" over the current page, unless it is already shown.
