@@ -21,5 +21,8 @@ int runOstrelHost(int &argc, char **argv, const std::function<void(QQuickWindow 
     ostrel::main();
     if (onStarted)
         onStarted(PlatformServices::instance().windowManager().quickWindow());
-    return app.exec();
+    const int code = app.exec();
+    // The services hold windows, which must go while the application still exists.
+    PlatformServices::instance().clear();
+    return code;
 }

@@ -28,6 +28,8 @@ QQmlEngine *g_engine = nullptr;
 AppContainer *g_container = nullptr;
 WindowBounds *g_bounds = nullptr;
 
+} // namespace
+
 WindowOptions initialWindowOptions(const KeyValueStore &store)
 {
     WindowOptions options;
@@ -39,6 +41,8 @@ WindowOptions initialWindowOptions(const KeyValueStore &store)
     options.title = u"Ostrel"_s;
     return options;
 }
+
+namespace {
 
 void startRootView(WindowManager &window)
 {

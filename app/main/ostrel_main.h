@@ -1,6 +1,8 @@
 #pragma once
 
 class QQmlEngine;
+class KeyValueStore;
+struct WindowOptions;
 
 namespace ostrel {
 
@@ -15,6 +17,10 @@ inline constexpr bool kUseInAppUpdater = true;
 // and registered the platform services. Returns once the root view is running; the host then runs
 // the event loop.
 void main();
+
+// The options the window opens with: the remembered size when both width and height are stored,
+// else 1280 x 800; never smaller than 1000 x 640; black, titled "Ostrel", without the system title bar.
+WindowOptions initialWindowOptions(const KeyValueStore &store);
 
 // The engine that runs the root view (none before `main`).
 QQmlEngine *engine();

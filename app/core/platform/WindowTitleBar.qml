@@ -2,19 +2,21 @@ import QtQuick
 import QtQuick.Window
 import Ostrel
 
-// The window frame: our own title bar (the system one is hidden) with the caption buttons that a
-// Linux window lacks without it, the resize edges of a frameless window, and the page below.
+// The window frame: our own title bar (the system one is hidden), with the caption buttons that a
+// Linux window lacks without it, resize edges for the frameless window, and the page below on `bg`.
 Item {
     id: frame
     default property alias content: page.data
-    readonly property int titleBarHeight: 32
+    // The breadcrumb segments of the current location.
+    property var breadcrumb: []
+    readonly property int titleBarHeight: 36
     readonly property bool maximized: Window.window ? Window.window.visibility === Window.Maximized : false
 
     Rectangle {
         id: titleBar
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: frame.titleBarHeight
-        color: AppTheme.colors.surface
+        color: AppTheme.colors.bg
 
         Rectangle {
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
@@ -22,6 +24,7 @@ Item {
             color: AppTheme.colors.border
         }
 
+        // Pressing and moving drags the window; a double click toggles maximize.
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.LeftButton
@@ -29,14 +32,70 @@ Item {
             onDoubleClicked: frame.toggleMaximized()
         }
 
-        AppText {
-            anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
-            text: "Ostrel"
-            textStyle: AppTypography.titleSmall
+        Row {
+            id: brand
+            // Linux windows have no caption buttons at the left, so no room is kept for them.
+            anchors { left: parent.left; leftMargin: 14; verticalCenter: parent.verticalCenter }
+            spacing: 8
+
+            Rectangle {
+                width: 8
+                height: 8
+                radius: 4
+                color: AppTheme.colors.accent
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                text: "Ostrel"
+                textFormat: Text.PlainText
+                color: AppTheme.colors.textSecondary
+                font.family: AppTypography.fontFamily
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                font.letterSpacing: 0.3
+                anchors.verticalCenter: parent.verticalCenter
+            }
         }
 
         Row {
-            anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
+            id: crumbs
+            anchors { left: brand.right; leftMargin: 12; verticalCenter: parent.verticalCenter }
+            width: Math.min(implicitWidth, 360)
+            clip: true
+            spacing: 6
+            Accessible.role: Accessible.StaticText
+            Accessible.name: frame.breadcrumb.join(" / ")
+
+            Repeater {
+                model: frame.breadcrumb.map((text, i, all) => ({ text: text, first: i === 0, last: i === all.length - 1 }))
+                delegate: Row {
+                    id: crumb
+                    required property var modelData
+                    spacing: 6
+                    Text {
+                        visible: !crumb.modelData.first
+                        text: "/"
+                        color: AppTheme.colors.textMuted
+                        font.family: AppTypography.fontFamily
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
+                    }
+                    Text {
+                        text: crumb.modelData.text
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        width: Math.min(implicitWidth, 170)
+                        color: crumb.modelData.last ? AppTheme.colors.text : AppTheme.colors.textSecondary
+                        font.family: AppTypography.fontFamily
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
+                    }
+                }
+            }
+        }
+
+        Row {
+            anchors { right: parent.right; top: parent.top; bottom: parent.bottom; bottomMargin: 1 }
 
             CaptionButton {
                 iconName: "remove"
@@ -57,9 +116,14 @@ Item {
         }
     }
 
-    Item {
-        id: page
+    Rectangle {
         anchors { left: parent.left; right: parent.right; top: titleBar.bottom; bottom: parent.bottom }
+        color: AppTheme.colors.bg
+
+        Item {
+            id: page
+            anchors.fill: parent
+        }
     }
 
     // Resize handles along the edges of the frameless window.
@@ -110,7 +174,7 @@ Item {
         signal clicked()
 
         width: 46
-        height: 31
+        height: 35
         color: mouse.containsMouse ? (danger ? AppTheme.colors.danger : AppTheme.colors.hover) : "transparent"
         Accessible.role: Accessible.Button
         Accessible.name: label
@@ -127,6 +191,11 @@ Item {
             anchors.fill: parent
             hoverEnabled: true
             onClicked: button.clicked()
+        }
+        AppToolTip {
+            visible: mouse.containsMouse
+            delay: 600
+            text: button.label
         }
     }
 }

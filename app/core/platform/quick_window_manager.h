@@ -8,7 +8,7 @@
 
 // The window manager of desktop builds: one frameless QQuickWindow whose title bar and caption
 // buttons the client draws itself.
-class QuickWindowManager final : public WindowManager {
+class QuickWindowManager : public WindowManager {
     Q_OBJECT
 
 public:

@@ -1,6 +1,8 @@
 #include "core/state/app_container.h"
 
+#include "core/layout/pane_layout_provider.h"
 #include "core/platform/key_value_store.h"
+#include "core/router/app_router.h"
 #include "core/platform/system_appearance.h"
 #include "core/settings/appearance_prefs_provider.h"
 #include "core/settings/prefs_controller.h"
@@ -70,3 +72,5 @@ SystemAppearance &AppContainer::systemAppearance() { return lazy(m_systemAppeara
 Motion &AppContainer::motion() { return lazy(m_motion, prefs()); }
 AppTheme &AppContainer::theme() { return lazy(m_theme, *themeMode(), systemAppearance(), motion()); }
 AppTypography &AppContainer::typography() { return lazy(m_typography, theme()); }
+AppRouter *AppContainer::router() { return &lazy(m_router); }
+PaneLayoutNotifier *AppContainer::paneLayout() { return &lazy(m_paneLayout, m_store); }

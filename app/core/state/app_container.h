@@ -16,11 +16,15 @@ class SystemAppearance;
 class Motion;
 class AppTheme;
 class AppTypography;
+class AppRouter;
+class PaneLayoutNotifier;
 
 Q_MOC_INCLUDE("core/theme/theme_provider.h")
 Q_MOC_INCLUDE("core/settings/appearance_prefs_provider.h")
 Q_MOC_INCLUDE("core/settings/sound_prefs_provider.h")
 Q_MOC_INCLUDE("core/settings/window_behavior_provider.h")
+Q_MOC_INCLUDE("core/router/app_router.h")
+Q_MOC_INCLUDE("core/layout/pane_layout_provider.h")
 
 // The one state container: it owns every long-lived holder of the client for the whole run. Holders
 // are made on first use, so a screen that never shows never costs anything.
@@ -34,6 +38,8 @@ class AppContainer : public QObject {
     Q_PROPERTY(VoiceSoundsNotifier *voiceSounds READ voiceSounds CONSTANT)
     Q_PROPERTY(NotificationSoundsNotifier *notificationSounds READ notificationSounds CONSTANT)
     Q_PROPERTY(RememberPanelWidthsNotifier *rememberPanelWidths READ rememberPanelWidths CONSTANT)
+    Q_PROPERTY(AppRouter *router READ router CONSTANT)
+    Q_PROPERTY(PaneLayoutNotifier *paneLayout READ paneLayout CONSTANT)
 
 public:
     // The container becomes the process's instance until it is destroyed.
@@ -56,6 +62,8 @@ public:
     Motion &motion();
     AppTheme &theme();
     AppTypography &typography();
+    AppRouter *router();
+    PaneLayoutNotifier *paneLayout();
 
 private:
     template <typename T, typename... Args>
@@ -73,4 +81,6 @@ private:
     std::unique_ptr<Motion> m_motion;
     std::unique_ptr<AppTheme> m_theme;
     std::unique_ptr<AppTypography> m_typography;
+    std::unique_ptr<AppRouter> m_router;
+    std::unique_ptr<PaneLayoutNotifier> m_paneLayout;
 };

@@ -2,25 +2,24 @@ import QtQuick
 import QtQuick.Templates as T
 import Ostrel
 
-// A tooltip in the theme's style, shown after the pointer has rested for half a second.
+// The theme's tooltip: a high-surface box with a border, small body text, shown after 500 ms.
 T.ToolTip {
     id: tip
     delay: 500
+    padding: 0
     leftPadding: 8
     rightPadding: 8
     topPadding: 4
     bottomPadding: 4
-    margins: 6
-    x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? parent.height + 4 : 0
-    implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
+    implicitWidth: Math.min(contentItem.implicitWidth + leftPadding + rightPadding, 320)
     implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
-    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent | T.Popup.CloseOnReleaseOutsideParent
+    y: -implicitHeight - 6
 
     contentItem: AppText {
         text: tip.text
         textStyle: AppTypography.bodySmall
         color: AppTheme.colors.text
+        wrapMode: Text.Wrap
     }
     background: Rectangle {
         color: AppTheme.colors.surfaceHigh

@@ -1,0 +1,76 @@
+import QtQuick
+import Ostrel
+
+// The signed-in application around the current page: the connection banner on top, then the
+// panes: server rail, sidebar with its splitter, and the page. Too narrow a window shows only a
+// note asking for more room.
+Item {
+    id: shell
+    // The page the router shows inside the shell.
+    property Component page: null
+    // Content of the sidebar (the channel list of the selected server, or the conversations).
+    property Component sidebar: null
+    // The server rail at the far left.
+    property Component rail: null
+    // The strip above the panes (the connection banner).
+    property Component banner: null
+
+    readonly property int minimumWidth: 720
+    readonly property bool narrow: width < minimumWidth
+    readonly property PaneLayoutNotifier panes: AppContainer.paneLayout
+
+    Loader {
+        id: bannerLoader
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        sourceComponent: shell.banner
+    }
+
+    Item {
+        id: body
+        anchors { left: parent.left; right: parent.right; top: bannerLoader.bottom; bottom: parent.bottom }
+
+        NarrowFallback {
+            anchors.fill: parent
+            visible: shell.narrow
+            minimumWidth: shell.minimumWidth
+        }
+
+        Row {
+            anchors.fill: parent
+            visible: !shell.narrow
+
+            Loader {
+                id: railLoader
+                height: parent.height
+                sourceComponent: shell.rail
+            }
+            Rectangle {
+                id: sidebarPane
+                visible: !shell.panes.sidebarCollapsed
+                width: shell.panes.sidebarWidth
+                height: parent.height
+                color: AppTheme.colors.surface
+                Loader {
+                    anchors.fill: parent
+                    sourceComponent: shell.sidebar
+                }
+            }
+            PaneSplitter {
+                visible: sidebarPane.visible
+                height: parent.height
+                currentWidth: shell.panes.sidebarWidth
+                minimumWidth: 180
+                maximumWidth: 420
+                paneOnLeft: true
+                onWidthRequested: w => shell.panes.setSidebarWidth(w)
+                onDragFinished: shell.panes.persist()
+                onResetRequested: shell.panes.resetSidebarWidth()
+            }
+            Loader {
+                width: parent.width - railLoader.width - (sidebarPane.visible ? sidebarPane.width + 1 : 0)
+                height: parent.height
+                sourceComponent: shell.page
+            }
+        }
+    }
+}

@@ -1,0 +1,234 @@
+"""SQLite storage and its schema history.
+
+The whole server runs on one event loop, so one connection is enough; every statement is short and
+no transaction spans an await.
+"""
+
+from __future__ import annotations
+
+import contextlib
+import sqlite3
+from pathlib import Path
+
+# Each entry moves the schema one version forward; PRAGMA user_version records how far a database
+# has come. Never edit an entry that has shipped: append a new one.
+MIGRATIONS: list[str] = [
+    # 1: accounts, sessions, servers, channels, messages
+    """
+    CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+
+    CREATE TABLE users (
+        id TEXT PRIMARY KEY,
+        email TEXT NOT NULL UNIQUE COLLATE NOCASE,
+        username TEXT NOT NULL UNIQUE COLLATE NOCASE,
+        display_name TEXT NOT NULL,
+        password_hash TEXT,                      -- NULL for bots, which cannot sign in
+        avatar_url TEXT,
+        banner_url TEXT,
+        bio TEXT,
+        status_text TEXT,
+        chosen_status INTEGER NOT NULL DEFAULT 1, -- 0 invisible, 1 online, 2 idle, 3 dnd
+        is_bot INTEGER NOT NULL DEFAULT 0,
+        last_seen_at TEXT,
+        created_at TEXT NOT NULL
+    );
+
+    CREATE TABLE sessions (
+        id TEXT PRIMARY KEY,
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        created_at REAL NOT NULL,
+        revoked_at REAL
+    );
+    CREATE INDEX sessions_user ON sessions(user_id);
+
+    CREATE TABLE refresh_tokens (
+        token_hash TEXT PRIMARY KEY,
+        session_id TEXT NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,
+        created_at REAL NOT NULL,
+        expires_at REAL NOT NULL,
+        used_at REAL
+    );
+    CREATE INDEX refresh_tokens_session ON refresh_tokens(session_id);
+
+    CREATE TABLE password_resets (
+        token_hash TEXT PRIMARY KEY,
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        expires_at REAL NOT NULL,
+        used_at REAL
+    );
+
+    CREATE TABLE servers (
+        id TEXT PRIMARY KEY,
+        name TEXT NOT NULL,
+        icon_url TEXT,
+        owner_id TEXT NOT NULL REFERENCES users(id),
+        invite_code TEXT NOT NULL UNIQUE,
+        template TEXT,
+        github_repo TEXT,
+        created_at TEXT NOT NULL
+    );
+
+    CREATE TABLE roles (
+        id TEXT PRIMARY KEY,
+        server_id TEXT NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+        name TEXT NOT NULL,
+        color TEXT,
+        permissions INTEGER NOT NULL DEFAULT 0,
+        position INTEGER NOT NULL DEFAULT 0,
+        is_default INTEGER NOT NULL DEFAULT 0
+    );
+    CREATE INDEX roles_server ON roles(server_id);
+
+    CREATE TABLE server_members (
+        server_id TEXT NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        nickname TEXT,
+        role_id TEXT REFERENCES roles(id) ON DELETE SET NULL,
+        joined_at TEXT NOT NULL,
+        PRIMARY KEY (server_id, user_id)
+    );
+    CREATE INDEX server_members_user ON server_members(user_id);
+
+    CREATE TABLE categories (
+        id TEXT PRIMARY KEY,
+        server_id TEXT NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+        name TEXT NOT NULL,
+        position INTEGER NOT NULL DEFAULT 0
+    );
+    CREATE INDEX categories_server ON categories(server_id);
+
+    CREATE TABLE channels (
+        id TEXT PRIMARY KEY,
+        server_id TEXT REFERENCES servers(id) ON DELETE CASCADE,
+        category_id TEXT REFERENCES categories(id) ON DELETE SET NULL,
+        name TEXT NOT NULL,
+        type TEXT NOT NULL DEFAULT 'text',
+        topic TEXT,
+        position INTEGER NOT NULL DEFAULT 0,
+        created_at TEXT NOT NULL
+    );
+    CREATE INDEX channels_server ON channels(server_id);
+
+    CREATE TABLE messages (
+        seq INTEGER PRIMARY KEY AUTOINCREMENT,   -- order of arrival; ids stay opaque
+        id TEXT NOT NULL UNIQUE,
+        channel_id TEXT NOT NULL REFERENCES channels(id) ON DELETE CASCADE,
+        author_id TEXT NOT NULL REFERENCES users(id),
+        content TEXT NOT NULL,
+        type TEXT NOT NULL DEFAULT 'defaultMsg',
+        reply_to_id TEXT REFERENCES messages(id) ON DELETE SET NULL,
+        nonce TEXT,
+        pinned INTEGER NOT NULL DEFAULT 0,
+        metadata TEXT,
+        edited_at TEXT,
+        created_at TEXT NOT NULL
+    );
+    CREATE INDEX messages_channel ON messages(channel_id, seq);
+
+    CREATE TABLE reactions (
+        message_id TEXT NOT NULL REFERENCES messages(id) ON DELETE CASCADE,
+        emoji TEXT NOT NULL,
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        created_seq INTEGER NOT NULL,
+        PRIMARY KEY (message_id, emoji, user_id)
+    );
+
+    CREATE TABLE attachments (
+        id TEXT PRIMARY KEY,
+        message_id TEXT NOT NULL REFERENCES messages(id) ON DELETE CASCADE,
+        filename TEXT NOT NULL,
+        content_type TEXT NOT NULL,
+        size_bytes INTEGER NOT NULL,
+        url TEXT NOT NULL,
+        width INTEGER,
+        height INTEGER
+    );
+    CREATE INDEX attachments_message ON attachments(message_id);
+
+    CREATE TABLE channel_reads (
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        channel_id TEXT NOT NULL REFERENCES channels(id) ON DELETE CASCADE,
+        last_read_seq INTEGER NOT NULL DEFAULT 0,
+        PRIMARY KEY (user_id, channel_id)
+    );
+    """,
+    # 2: uploaded files; the key names the stored file, the client's file name is only recorded
+    """
+    CREATE TABLE uploads (
+        key TEXT PRIMARY KEY,
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        filename TEXT NOT NULL,
+        content_type TEXT NOT NULL,
+        size_bytes INTEGER,
+        created_at REAL NOT NULL,
+        expires_at REAL NOT NULL,
+        completed_at REAL
+    );
+    CREATE INDEX uploads_user ON uploads(user_id);
+    """,
+]
+
+
+class Database:
+    def __init__(self, path: Path):
+        self.path = path
+        self.conn = sqlite3.connect(str(path), isolation_level=None, check_same_thread=False)
+        self.conn.row_factory = sqlite3.Row
+        self.conn.execute("PRAGMA foreign_keys = ON")
+        self.conn.execute("PRAGMA journal_mode = WAL")
+        self.conn.execute("PRAGMA busy_timeout = 5000")
+
+    @property
+    def version(self) -> int:
+        return self.conn.execute("PRAGMA user_version").fetchone()[0]
+
+    def migrate(self) -> int:
+        current = self.version
+        if current > len(MIGRATIONS):
+            raise RuntimeError(
+                f"database schema version {current} is newer than this server ({len(MIGRATIONS)})")
+        for number, script in enumerate(MIGRATIONS[current:], start=current + 1):
+            # executescript() would commit on its own; wrapping the script in our own BEGIN/COMMIT
+            # keeps each step all-or-nothing, user_version included.
+            try:
+                self.conn.executescript(
+                    f"BEGIN IMMEDIATE;\n{script}\nPRAGMA user_version = {number};\nCOMMIT;")
+            except Exception:
+                if self.conn.in_transaction:
+                    self.conn.execute("ROLLBACK")
+                raise
+        return self.version
+
+    @contextlib.contextmanager
+    def tx(self):
+        self.conn.execute("BEGIN IMMEDIATE")
+        try:
+            yield self.conn
+        except BaseException:
+            self.conn.execute("ROLLBACK")
+            raise
+        else:
+            self.conn.execute("COMMIT")
+
+    def one(self, sql: str, params: tuple | dict = ()) -> sqlite3.Row | None:
+        return self.conn.execute(sql, params).fetchone()
+
+    def all(self, sql: str, params: tuple | dict = ()) -> list[sqlite3.Row]:
+        return self.conn.execute(sql, params).fetchall()
+
+    def run(self, sql: str, params: tuple | dict = ()) -> sqlite3.Cursor:
+        return self.conn.execute(sql, params)
+
+    def scalar(self, sql: str, params: tuple | dict = ()):
+        row = self.conn.execute(sql, params).fetchone()
+        return None if row is None else row[0]
+
+    def meta_get(self, key: str) -> str | None:
+        return self.scalar("SELECT value FROM meta WHERE key = ?", (key,))
+
+    def meta_set(self, key: str, value: str) -> None:
+        self.run("INSERT INTO meta(key, value) VALUES (?, ?) "
+                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value", (key, value))
+
+    def close(self) -> None:
+        self.conn.close()

@@ -1,0 +1,105 @@
+"""The signed-in user's own account."""
+
+from __future__ import annotations
+
+import re
+
+from aiohttp import web
+
+from .context import backend_of, require_user
+from .errors import conflict, invalid, unauthorized
+from .records import user_json
+from .routes_auth import email_field, issue_tokens, password_field, revoke_all_sessions
+from .validation import Fields, json_body
+
+URL_RE = re.compile(r"https?://\S+")
+
+
+def me_json(row) -> dict:
+    # The owner sees the status they chose (invisible included); others see the effective one.
+    return user_json(row, status=int(row["chosen_status"]), include_private=True)
+
+
+async def get_me(request: web.Request) -> web.Response:
+    return web.json_response(me_json(require_user(request)))
+
+
+async def patch_me(request: web.Request) -> web.Response:
+    backend = backend_of(request)
+    user = require_user(request)
+    fields = Fields(await json_body(request))
+    changes: dict[str, object] = {}
+    if fields.has("display_name"):
+        changes["display_name"] = fields.text("display_name", max_len=64)
+    for key, limit in (("status_text", 128), ("bio", 1024)):
+        if fields.has(key):
+            value = fields.text(key, required=False, max_len=limit, nullable=True)
+            changes[key] = value or None
+    for key in ("avatar_url", "banner_url"):
+        if fields.has(key):
+            value = fields.text(key, required=False, max_len=2048, nullable=True, pattern=URL_RE,
+                                pattern_message="Must be an http or https address")
+            changes[key] = value or None
+    if fields.has("status"):
+        changes["status"] = fields.integer("status", choices=(0, 1, 2, 3))
+    fields.check()
+
+    status = changes.pop("status", None)
+    if status is not None:
+        changes["chosen_status"] = status
+    if changes:
+        assignments = ", ".join(f"{column} = ?" for column in changes)  # column names are ours
+        backend.db.run(f"UPDATE users SET {assignments} WHERE id = ?", (*changes.values(), user["id"]))
+    if status is not None and status != user["chosen_status"]:
+        backend.hub.presence_changed(user["id"])
+    row = backend.db.one("SELECT * FROM users WHERE id = ?", (user["id"],))
+    return web.json_response(me_json(row))
+
+
+async def change_password(request: web.Request) -> web.Response:
+    backend = backend_of(request)
+    user = require_user(request)
+    fields = Fields(await json_body(request))
+    current = fields.data.get("current_password")
+    if not isinstance(current, str) or not current:
+        fields.fail("current_password", "Current password is required")
+    password = password_field(fields)
+    confirmation = fields.data.get("password_confirmation")
+    if password is not None and confirmation is not None and confirmation != password:
+        fields.fail("password_confirmation", "The two new passwords do not match")
+    fields.check()
+    if not await backend.passwords.verify(user["password_hash"], current):
+        raise invalid({"current_password": ["Current password is incorrect"]})
+    backend.db.run("UPDATE users SET password_hash = ? WHERE id = ?",
+                   (await backend.passwords.hash(password), user["id"]))
+    # Every other device must sign in again; this one continues on a fresh session.
+    revoke_all_sessions(backend, user["id"])
+    return web.json_response(issue_tokens(backend, user["id"]))
+
+
+async def change_email(request: web.Request) -> web.Response:
+    backend = backend_of(request)
+    user = require_user(request)
+    fields = Fields(await json_body(request))
+    email = email_field(fields)
+    current = fields.data.get("current_password")
+    if not isinstance(current, str) or not current:
+        fields.fail("current_password", "Current password is required")
+    fields.check()
+    if not await backend.passwords.verify(user["password_hash"], current):
+        raise invalid({"current_password": ["Current password is incorrect"]})
+    if backend.db.one("SELECT 1 FROM users WHERE email = ? AND id <> ?", (email, user["id"])):
+        raise conflict("This email is already registered", {"email": ["This email is already registered"]})
+    backend.db.run("UPDATE users SET email = ? WHERE id = ?", (email, user["id"]))
+    row = backend.db.one("SELECT * FROM users WHERE id = ?", (user["id"],))
+    return web.json_response(me_json(row))
+
+
+def setup(app: web.Application) -> None:
+    app.router.add_get("/api/users/me", get_me)
+    app.router.add_patch("/api/users/me", patch_me)
+    app.router.add_post("/api/users/me/password", change_password)
+    app.router.add_patch("/api/users/me/email", change_email)
+
+
+__all__ = ["setup", "me_json", "unauthorized"]

@@ -1,0 +1,104 @@
+"""Reading and checking JSON request bodies; every refusal lists its fields."""
+
+from __future__ import annotations
+
+import json
+import re
+from typing import Any
+
+from aiohttp import web
+
+from .errors import ApiError, invalid
+
+
+async def json_body(request: web.Request, *, optional: bool = False) -> dict:
+    raw = await request.read()
+    if not raw.strip():
+        if optional:
+            return {}
+        raise invalid({"body": ["A JSON object is required"]}, "Request body must be a JSON object")
+    try:
+        data = json.loads(raw)
+    except (ValueError, UnicodeDecodeError):
+        raise invalid({"body": ["Malformed JSON"]}, "Request body must be a JSON object") from None
+    if not isinstance(data, dict):
+        raise invalid({"body": ["A JSON object is required"]}, "Request body must be a JSON object")
+    return data
+
+
+class Fields:
+    """Collects every problem of a body before refusing it, so a form can mark all fields at once."""
+
+    def __init__(self, data: dict):
+        self.data = data
+        self.errors: dict[str, list[str]] = {}
+
+    def fail(self, key: str, message: str) -> None:
+        self.errors.setdefault(key, []).append(message)
+
+    def has(self, key: str) -> bool:
+        return key in self.data
+
+    def text(self, key: str, *, required: bool = True, strip: bool = True, min_len: int = 0,
+             max_len: int | None = None, pattern: re.Pattern | None = None, pattern_message: str = "",
+             nullable: bool = False, label: str | None = None) -> str | None:
+        label = label or key.replace("_", " ").capitalize()
+        value = self.data.get(key)
+        if value is None:
+            if key in self.data and nullable:
+                return None
+            if required:
+                self.fail(key, f"{label} is required")
+            return None
+        if not isinstance(value, str):
+            self.fail(key, f"{label} must be text")
+            return None
+        if strip:
+            value = value.strip()
+        if required and not value:
+            self.fail(key, f"{label} is required")
+            return None
+        if value and len(value) < min_len:
+            self.fail(key, f"{label} must be at least {min_len} characters")
+            return None
+        if max_len is not None and len(value) > max_len:
+            self.fail(key, f"{label} must be at most {max_len} characters")
+            return None
+        if value and pattern is not None and not pattern.fullmatch(value):
+            self.fail(key, pattern_message or f"{label} is not valid")
+            return None
+        return value
+
+    def integer(self, key: str, *, required: bool = True, choices: tuple[int, ...] | None = None,
+                minimum: int | None = None, maximum: int | None = None, label: str | None = None) -> int | None:
+        label = label or key.replace("_", " ").capitalize()
+        value: Any = self.data.get(key)
+        if value is None:
+            if required:
+                self.fail(key, f"{label} is required")
+            return None
+        if isinstance(value, bool) or not isinstance(value, int):
+            self.fail(key, f"{label} must be an integer")
+            return None
+        if choices is not None and value not in choices:
+            self.fail(key, f"{label} must be one of {', '.join(map(str, choices))}")
+            return None
+        if (minimum is not None and value < minimum) or (maximum is not None and value > maximum):
+            self.fail(key, f"{label} must be between {minimum} and {maximum}")
+            return None
+        return value
+
+    def check(self) -> None:
+        if self.errors:
+            raise invalid(self.errors)
+
+
+def query_int(request: web.Request, key: str, default: int, minimum: int, maximum: int) -> int:
+    raw = request.query.get(key)
+    if raw is None or raw == "":
+        return default
+    try:
+        value = int(raw)
+    except ValueError:
+        raise ApiError(422, f"{key} must be an integer", {key: ["Must be an integer"]}) from None
+    return max(minimum, min(maximum, value))

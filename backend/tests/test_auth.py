@@ -1,0 +1,206 @@
+"""Accounts: sign-up, sign-in, renewal, sign-out, password reset, and the error body contract."""
+
+from __future__ import annotations
+
+import asyncio
+import logging
+import re
+
+import pytest
+
+USER_KEYS = {"id", "username", "email", "display_name", "avatar_url", "status_text", "status",
+             "last_seen_at", "created_at"}
+
+
+async def test_register_login_and_me_share_one_account(api):
+    reg = await api.register("ada", password="s3cret-pass")
+    assert set(reg) >= {"access_token", "refresh_token", "user"}
+    assert USER_KEYS <= set(reg["user"])
+    assert reg["user"]["username"] == "ada" and reg["user"]["display_name"] == "ada"
+    assert reg["user"]["status"] == 1
+    assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z", reg["user"]["created_at"])
+    # Tokens go into a socket address unencoded, so they must be URL-safe as they are.
+    assert re.fullmatch(r"[A-Za-z0-9_.\-]+", reg["access_token"])
+
+    status, login = await api.call("POST", "/api/auth/login",
+                                   body={"email": "ADA@example.test", "password": "s3cret-pass"})
+    assert status == 200
+    assert login["user"]["id"] == reg["user"]["id"]
+    assert login["access_token"] != reg["access_token"]
+
+    status, me = await api.call("GET", "/api/users/me", login["access_token"])
+    assert status == 200 and me["id"] == reg["user"]["id"] and me["email"] == "ada@example.test"
+
+
+@pytest.mark.parametrize("method,path,body,auth,status,field", [
+    ("POST", "/api/auth/register", {"email": "nope", "username": "okname", "password": "longenough"}, False, 422, "email"),
+    ("POST", "/api/auth/register", {"email": "a@b.c", "username": "ab", "password": "longenough"}, False, 422, "username"),
+    ("POST", "/api/auth/register", {"email": "a@b.c", "username": "has-dash", "password": "longenough"}, False, 422, "username"),
+    ("POST", "/api/auth/register", {"email": "a@b.c", "username": "okname", "password": "short"}, False, 422, "password"),
+    ("POST", "/api/auth/register", {"email": "a@b.c", "username": 42, "password": "longenough"}, False, 422, "username"),
+    ("POST", "/api/auth/register", "not json", False, 422, "body"),
+    ("POST", "/api/auth/register", [1, 2], False, 422, "body"),
+    ("POST", "/api/auth/login", {"email": "a@b.c"}, False, 422, "password"),
+    ("POST", "/api/auth/login", {"email": "ghost@example.test", "password": "whatever1"}, False, 401, None),
+    ("POST", "/api/auth/refresh", {"refresh_token": "rt_made_up"}, False, 401, None),
+    ("POST", "/api/auth/refresh", {}, False, 422, "refresh_token"),
+    ("POST", "/api/auth/forgot-password", {"email": "no-at-sign"}, False, 422, "email"),
+    ("GET", "/api/users/me", None, False, 401, None),
+    ("PATCH", "/api/users/me", {"status": 7}, True, 422, "status"),
+    ("PATCH", "/api/users/me", {"display_name": ""}, True, 422, "display_name"),
+    ("PATCH", "/api/users/me", {"avatar_url": "javascript:alert(1)"}, True, 422, "avatar_url"),
+    ("GET", "/api/no/such/route", None, True, 404, None),
+    ("DELETE", "/api/auth/login", None, False, 405, None),
+])
+async def test_refusals_carry_an_error_text_and_field_details(api, method, path, body, auth, status, field):
+    token = (await api.register())["access_token"] if auth else None
+    got, payload = await api.call(method, path, token, body)
+    assert got == status
+    assert isinstance(payload, dict) and isinstance(payload["error"], str) and payload["error"]
+    if field is not None:
+        messages = payload["details"][field]
+        assert isinstance(messages, list) and messages and all(isinstance(m, str) and m for m in messages)
+
+
+@pytest.mark.parametrize("header", ["Bearer garbage", "Bearer ", "Basic abc", "Bearer a.b"])
+async def test_bad_bearer_is_refused_with_json(api, header):
+    resp = await api.client.get("/api/users/me", headers={"Authorization": header})
+    assert resp.status == 401
+    assert (await resp.json())["error"]
+
+
+async def test_tampered_access_token_is_refused(api):
+    token = (await api.register())["access_token"]
+    body, mac = token.split(".")
+    forged = body[:-2] + ("A" if body[-2] != "A" else "B") + body[-1] + "." + mac
+    assert (await api.call("GET", "/api/users/me", forged))[0] == 401
+
+
+@pytest.mark.parametrize("email,username,field", [
+    ("Taken@Example.test", "fresh_name", "email"),
+    ("fresh@example.test", "TAKEN", "username"),
+])
+async def test_taken_email_or_username_is_a_conflict(api, email, username, field):
+    await api.register("taken")
+    status, body = await api.call("POST", "/api/auth/register",
+                                  body={"email": email, "username": username, "password": "longenough"})
+    assert status == 409 and body["error"] and field in body["details"]
+
+
+async def test_refresh_rotates_and_a_reused_token_ends_the_session(api):
+    reg = await api.register()
+    status, first = await api.call("POST", "/api/auth/refresh", body={"refresh_token": reg["refresh_token"]})
+    assert status == 200
+    assert first["refresh_token"] != reg["refresh_token"] and first["user"]["id"] == reg["user"]["id"]
+    assert (await api.call("GET", "/api/users/me", first["access_token"]))[0] == 200
+
+    # Replaying the old token is refused, and because someone evidently copied it, the whole
+    # session ends: the token issued by the rotation no longer works either.
+    assert (await api.call("POST", "/api/auth/refresh", body={"refresh_token": reg["refresh_token"]}))[0] == 401
+    assert (await api.call("POST", "/api/auth/refresh", body={"refresh_token": first["refresh_token"]}))[0] == 401
+    assert (await api.call("GET", "/api/users/me", first["access_token"]))[0] == 401
+    # Another device of the same user is not affected.
+    status, _ = await api.call("POST", "/api/auth/login",
+                               body={"email": reg["user"]["email"], "password": "correct horse"})
+    assert status == 200
+
+
+async def test_concurrent_refreshes_with_one_token_yield_one_new_pair(api):
+    reg = await api.register()
+    results = await asyncio.gather(*[
+        api.call("POST", "/api/auth/refresh", body={"refresh_token": reg["refresh_token"]}) for _ in range(3)])
+    assert sorted(status for status, _ in results) == [200, 401, 401]
+
+
+class TestShortLifetimes:
+    @pytest.fixture
+    def settings(self, settings):
+        settings.access_ttl = 1
+        settings.refresh_ttl = 2
+        return settings
+
+    async def test_access_token_expires_and_is_renewed_then_refresh_token_expires(self, api):
+        renewed_later = await api.register()
+        expiring = await api.register()
+        await asyncio.sleep(1.1)
+        assert (await api.call("GET", "/api/users/me", renewed_later["access_token"]))[0] == 401
+        status, fresh = await api.call("POST", "/api/auth/refresh",
+                                       body={"refresh_token": renewed_later["refresh_token"]})
+        assert status == 200
+        assert (await api.call("GET", "/api/users/me", fresh["access_token"]))[0] == 200
+
+        await asyncio.sleep(1.0)
+        status, body = await api.call("POST", "/api/auth/refresh", body={"refresh_token": expiring["refresh_token"]})
+        assert status == 401 and "expired" in body["error"].lower()
+
+
+async def test_logout_revokes_access_and_refresh(api):
+    reg = await api.register()
+    other = await api.call("POST", "/api/auth/login",
+                           body={"email": reg["user"]["email"], "password": "correct horse"})
+    assert (await api.call("POST", "/api/auth/logout", reg["access_token"]))[0] == 200
+    assert (await api.call("GET", "/api/users/me", reg["access_token"]))[0] == 401
+    assert (await api.call("POST", "/api/auth/refresh", body={"refresh_token": reg["refresh_token"]}))[0] == 401
+    # Only that session ended.
+    assert (await api.call("GET", "/api/users/me", other[1]["access_token"]))[0] == 200
+    assert (await api.call("POST", "/api/auth/logout"))[0] == 401
+
+
+async def test_forgot_password_logs_a_working_link_and_nothing_secret(api, caplog):
+    caplog.set_level(logging.DEBUG)
+    reg = await api.register("forgetful", password="old-password")
+    unknown = await api.call("POST", "/api/auth/forgot-password", body={"email": "nobody@example.test"})
+    known = await api.call("POST", "/api/auth/forgot-password", body={"email": "forgetful@example.test"})
+    assert unknown == known and known[0] == 202  # no hint which addresses exist
+
+    links = re.findall(r"reset-password\?token=([A-Za-z0-9_\-]+)", caplog.text)
+    assert len(links) == 1
+    status, _ = await api.call("POST", "/api/auth/reset-password", body={"token": links[0], "password": "new-password"})
+    assert status == 200
+    assert (await api.call("GET", "/api/users/me", reg["access_token"]))[0] == 401
+    assert (await api.call("POST", "/api/auth/login",
+                           body={"email": "forgetful@example.test", "password": "old-password"}))[0] == 401
+    assert (await api.call("POST", "/api/auth/login",
+                           body={"email": "forgetful@example.test", "password": "new-password"}))[0] == 200
+    # A link works once.
+    assert (await api.call("POST", "/api/auth/reset-password",
+                           body={"token": links[0], "password": "third-password"}))[0] == 400
+    for secret in ("old-password", "new-password", reg["refresh_token"], reg["access_token"]):
+        assert secret not in caplog.text
+
+
+async def test_password_is_stored_as_argon2id(api):
+    reg = await api.register("hashy", password="plain-text-pw")
+    stored = api.backend.db.scalar("SELECT password_hash FROM users WHERE id = ?", (reg["user"]["id"],))
+    assert stored.startswith("$argon2id$") and "plain-text-pw" not in stored
+    refresh_rows = api.backend.db.all("SELECT token_hash FROM refresh_tokens")
+    assert all(reg["refresh_token"] != row["token_hash"] for row in refresh_rows)
+
+
+async def test_repeated_failed_sign_ins_are_slowed_down(api):
+    reg = await api.register()
+    email = reg["user"]["email"]
+    for _ in range(10):
+        assert (await api.call("POST", "/api/auth/login", body={"email": email, "password": "wrong-guess"}))[0] == 401
+    status, body = await api.call("POST", "/api/auth/login", body={"email": email, "password": "correct horse"})
+    assert status == 429 and body["error"]
+
+
+async def test_profile_edit_and_password_change(api):
+    reg = await api.register("editor", password="first-password")
+    token = reg["access_token"]
+    status, me = await api.call("PATCH", "/api/users/me", token, {
+        "display_name": "  Ed Itor ", "status_text": "", "bio": "hello", "avatar_url": "https://x.test/a.png"})
+    assert status == 200
+    assert (me["display_name"], me["status_text"], me["bio"], me["avatar_url"]) == \
+        ("Ed Itor", None, "hello", "https://x.test/a.png")
+
+    status, body = await api.call("POST", "/api/users/me/password", token, {
+        "current_password": "wrong", "password": "second-password", "password_confirmation": "second-password"})
+    assert status == 422 and "current_password" in body["details"]
+    status, body = await api.call("POST", "/api/users/me/password", token, {
+        "current_password": "first-password", "password": "second-password",
+        "password_confirmation": "second-password"})
+    assert status == 200 and body["access_token"] and body["refresh_token"]
+    assert (await api.call("GET", "/api/users/me", token))[0] == 401
+    assert (await api.call("GET", "/api/users/me", body["access_token"]))[0] == 200
