@@ -2,12 +2,14 @@ import QtQuick
 import QtQuick.Layouts
 import Ostrel
 
-// The yes/no question of showConfirmDialog. Enter confirms; any other way out answers false.
+// The yes/no question of showConfirmDialog. Enter confirms; any other way out answers false. The
+// texts are copied in: the request goes away as soon as it is answered, while the dialog still fades.
 AppDialog {
     id: confirm
     required property ConfirmRequest request
+    required property string message
+    required property string confirmLabel
 
-    title: request.title
     iconName: "warning"
     maxWidth: 420
     scrollable: false
@@ -20,7 +22,7 @@ AppDialog {
         },
         AppDialogAction {
             objectName: "confirmAction"
-            label: confirm.request.confirmLabel
+            label: confirm.confirmLabel
             destructive: true
             onClicked: confirm.answer(true)
         }
@@ -28,7 +30,7 @@ AppDialog {
 
     AppText {
         Layout.fillWidth: true
-        text: confirm.request.message
+        text: confirm.message
         textStyle: AppTypography.bodyMedium
         wrapMode: Text.Wrap
     }
@@ -36,7 +38,8 @@ AppDialog {
     onClosed: confirm.answer(false)
 
     function answer(confirmed) {
-        confirm.request.answer(confirmed)
+        if (confirm.request)
+            confirm.request.answer(confirmed)
         confirm.close()
     }
 }

@@ -18,7 +18,8 @@ OverlayHost {
         toast.open()
     }
     onConfirmRequested: (request) => {
-        const dialog = confirmComponent.createObject(host, { request: request })
+        const dialog = confirmComponent.createObject(host, {
+            request: request, title: request.title, message: request.message, confirmLabel: request.confirmLabel })
         dialog.closed.connect(() => host._removeDialog(dialog))
         host.dialogs = host.dialogs.concat([dialog])
         dialog.open()
