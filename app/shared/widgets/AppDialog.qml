@@ -88,6 +88,7 @@ T.Popup {
                     Layout.fillWidth: true
                     text: dialog.title
                     textStyle: AppTypography.titleMedium
+                    lineHeight: 1 // one line, centred on its box
                     elide: Text.ElideRight
                 }
                 Rectangle {

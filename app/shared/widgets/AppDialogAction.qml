@@ -45,6 +45,7 @@ T.Button {
             visible: !action.busy
             text: action.label
             textStyle: AppTypography.labelLarge
+            lineHeight: 1 // one line, centred on its box
             color: !action.enabled && action.filled ? AppTheme.colors.textMuted : action.inkColor
         }
         Spinner {

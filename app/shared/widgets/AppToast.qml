@@ -96,6 +96,8 @@ T.Popup {
                 text: toast.message
                 textStyle: AppTypography.bodySmall
                 wrapMode: Text.Wrap
+                // The style's leading falls below each line; the same above centres the text.
+                topPadding: (lineHeight - 1) * font.pixelSize
             }
             Item {
                 objectName: "toastClose"

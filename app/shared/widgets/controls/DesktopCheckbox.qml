@@ -76,6 +76,7 @@ T.AbstractButton {
             visible: box.label.length > 0
             text: box.label
             textStyle: AppTypography.bodyMedium
+            lineHeight: 1 // one line, centred on its box
             color: AppTheme.colors.text
         }
     }

@@ -78,6 +78,7 @@ T.AbstractButton {
                   verticalCenter: parent.verticalCenter }
         text: select.face.text
         textStyle: AppTypography.bodySmall
+        lineHeight: 1 // one line, centred on its box
         color: select.face.muted ? AppTheme.colors.textMuted : AppTheme.colors.text
         elide: Text.ElideRight
     }
@@ -174,6 +175,7 @@ T.AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
                 text: item.modelData.label
                 textStyle: AppTypography.bodySmall
+                lineHeight: 1 // one line, centred on its box
                 color: item.modelData.current ? AppTheme.colors.text : AppTheme.colors.textSecondary
             }
         }

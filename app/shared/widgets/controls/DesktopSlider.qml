@@ -134,6 +134,7 @@ Row {
         horizontalAlignment: Text.AlignRight
         text: root.valueLabel
         textStyle: AppTypography.bodySmall
+        lineHeight: 1 // one line, centred on its box
         color: AppTheme.colors.textSecondary
     }
 

@@ -42,6 +42,7 @@ Rectangle {
             verticalAlignment: Text.AlignVCenter
             text: stepper.unit.length > 0 ? stepper.value + " " + stepper.unit : String(stepper.value)
             textStyle: AppTypography.bodySmall
+            lineHeight: 1 // one line, centred on its box
             color: AppTheme.colors.text
         }
         Rectangle { width: 1; height: parent.height; color: AppTheme.colors.border }

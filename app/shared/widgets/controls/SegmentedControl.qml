@@ -96,7 +96,6 @@ Rectangle {
                 font.family: AppTypography.bodySmall.font.family
                 font.pixelSize: AppTypography.bodySmall.font.pixelSize
                 font.weight: segment.modelData.current ? Font.DemiBold : Font.Normal
-                lineHeight: AppTypography.bodySmall.lineHeight
                 color: segment.modelData.current ? AppTheme.colors.text : AppTheme.colors.textSecondary
             }
         }
