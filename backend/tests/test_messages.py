@@ -39,8 +39,10 @@ async def test_history_pages_newest_first_with_has_more(api, room):
     assert page["has_more"] is True
     status, page = await api.call("GET", f"{path}?limit=3&before={page['messages'][-1]['id']}", token)
     assert [m["content"] for m in page["messages"]] == ["message 3", "message 2", "message 1"]
-    status, page = await api.call("GET", f"{path}?limit=3&before={sent[1]['id']}", token)
-    assert [m["content"] for m in page["messages"]] == ["message 0"] and page["has_more"] is False
+    # Exactly a full page left: nothing more beyond it.
+    status, page = await api.call("GET", f"{path}?limit=3&before={sent[3]['id']}", token)
+    assert [m["content"] for m in page["messages"]] == ["message 2", "message 1", "message 0"]
+    assert page["has_more"] is False
 
     status, body = await api.call("GET", f"{path}?before=not-a-message", token)
     assert status == 422 and "before" in body["details"]
