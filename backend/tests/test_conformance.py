@@ -7,6 +7,7 @@ import json
 import os
 import shutil
 import subprocess
+import time
 from pathlib import Path
 
 
@@ -47,7 +48,13 @@ def test_official_phoenix_client_joins_receives_and_heartbeats(live):
     assert seen["leave"] == "ok"
 
     # The socket address carried the access token; the log must not.
+    # The access line of a socket is written when the server has finished with it, which can be a
+    # moment after the peer has gone.
+    deadline = time.monotonic() + 5
     log_text = server.log()
+    while "/socket/websocket" not in log_text and time.monotonic() < deadline:
+        time.sleep(0.05)
+        log_text = server.log()
     assert "/socket/websocket" in log_text
     for secret in (alice["access_token"], bob["access_token"], alice["refresh_token"]):
         assert secret not in log_text
