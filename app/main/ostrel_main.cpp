@@ -9,6 +9,7 @@
 #include "core/settings/prefs_controller.h"
 #include "core/state/app_container.h"
 #include "core/theme/app_typography.h"
+#include "main/korva_app_shell.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -111,10 +112,8 @@ void main()
     // 6. Voice device settings are read by the voice session when it exists.
 
     g_bounds = new WindowBounds(window, store, g_container);
-    g_bounds->followWindowEvents();
-    // Closing the window goes through the one orderly exit, so nothing is left running unseen.
-    window.setPreventClose(true);
-    QObject::connect(&window, &WindowManager::closeRequested, g_container, [] { quitOstrel(); });
+    auto *shell = new KorvaAppShell(window, services.tray(), store, *g_bounds, [] { quitOstrel(); }, &isQuitting, g_container);
+    shell->start();
 
     // 7. The root view.
     startRootView(window);

@@ -9,7 +9,7 @@ import sys
 
 from aiohttp import web
 
-from . import demo, routes_auth, routes_servers, routes_status, routes_uploads, routes_users
+from . import demo, routes_auth, routes_messages, routes_servers, routes_status, routes_uploads, routes_users
 from .accesslog import RedactingAccessLogger
 from .config import Settings, parse_args
 from .context import BACKEND_KEY, Backend
@@ -17,7 +17,7 @@ from .errors import error_middleware
 
 log = logging.getLogger("ostrel")
 
-ROUTE_MODULES = [routes_auth, routes_users, routes_status, routes_servers, routes_uploads]
+ROUTE_MODULES = [routes_auth, routes_users, routes_status, routes_servers, routes_uploads, routes_messages]
 
 
 def create_app(settings: Settings) -> web.Application:
@@ -31,8 +31,18 @@ def create_app(settings: Settings) -> web.Application:
     async def on_startup(_app: web.Application) -> None:
         demo.ensure_bots(backend)
         await backend.hub.start()
+        _app["ostrel.reminders"] = asyncio.create_task(deliver_reminders())
+
+    async def deliver_reminders() -> None:
+        while True:
+            await asyncio.sleep(1)
+            try:
+                routes_messages.deliver_due_reminders(backend)
+            except Exception:  # keep delivering later ones; the failure is in the log
+                log.exception("reminder delivery failed")
 
     async def on_shutdown(_app: web.Application) -> None:
+        _app["ostrel.reminders"].cancel()
         await backend.hub.stop()
 
     async def on_cleanup(_app: web.Application) -> None:

@@ -4,7 +4,7 @@ from __future__ import annotations
 
 import argparse
 import ipaddress
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 from pathlib import Path
 
 
@@ -26,7 +26,6 @@ class Settings:
     # dozens of sign-ups stay fast, the algorithm stays the same.
     argon2_time_cost: int = 3
     argon2_memory_kib: int = 64 * 1024
-    extra: dict = field(default_factory=dict)
 
     def base_url(self, bound_port: int | None = None) -> str:
         if self.public_url:

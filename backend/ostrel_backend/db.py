@@ -166,6 +166,19 @@ MIGRATIONS: list[str] = [
     );
     CREATE INDEX uploads_user ON uploads(user_id);
     """,
+    # 3: reminders set with the /remind command, delivered by a background task
+    """
+    CREATE TABLE reminders (
+        id TEXT PRIMARY KEY,
+        channel_id TEXT NOT NULL REFERENCES channels(id) ON DELETE CASCADE,
+        author_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        target_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        text TEXT NOT NULL,
+        due_at REAL NOT NULL,
+        delivered_at REAL
+    );
+    CREATE INDEX reminders_due ON reminders(delivered_at, due_at);
+    """,
 ]
 
 

@@ -83,6 +83,7 @@ async def seed(backend: Backend) -> bool:
         add_member(db, hq, ids[name])
     db.run("UPDATE channels SET topic = ? WHERE id = ?", ("Everything about building Ostrel", _channel(db, hq, "general")))
     general = _channel(db, hq, "general")
+    review = _channel(db, hq, "code-review")
     welcome = post(general, "alice", "Welcome to **Ostrel HQ**! 👋\n\nHouse rules:\n1. Be kind\n2. Ship small PRs\n"
                    "3. Use `#code-review` for reviews", 10, reactions={"👋": ["bob", "carol", "dave"], "🎉": ["bob"]})
     post(general, "bob", "Glad to be here. Is the realtime socket stable yet?", 14, reply_to=welcome)
@@ -116,30 +117,40 @@ async def seed(backend: Backend) -> bool:
         "kind": "event", "event": "check_run", "repo": repo, "branch": "feature/search", "name": "lint",
         "conclusion": "failure", "duration_ms": 3723000})
 
-    review = _channel(db, hq, "code-review")
     post(review, "carol", "Could someone look at #128? The search query escapes `%` and `_` now.", 340)
     post(review, "dave", "Looking. One nit:\n\n```cpp\nif (query.trimmed().isEmpty()) return;\n```", 360,
          reactions={"👀": ["carol"]})
+    post(review, "ostrel_ai", "> summarise #128\n\nAdds a search dialog over one channel; queries are trimmed and "
+         "`%`/`_` are matched literally.", 365, metadata={"kind": "ai_answer", "prompt": "summarise #128"})
 
     # --- Frag Squad: a gaming community with a CS2 game room --------------------------------
     squad = create_server(db, ids["bob"], "Frag Squad", "gaming", created_at=at(5))
     for name in ("alice", "carol", "dave"):
         add_member(db, squad, ids[name])
     sg = _channel(db, squad, "general")
-    gg = post(sg, "bob", "GG last night! That B retake was *clean*.", 1200, reactions={"🔥": ["alice", "dave"]})
-    post(sg, "alice", "Still thinking about that 1v3 clutch 😅", 1203, reply_to=gg)
     post(sg, "ostrel", "Match finished on Mirage", 1190, metadata={
         "kind": "cs2_match", "status": "over", "result": "win", "map": "de_mirage", "mode": "Premier",
         "team": "CT", "round": 23, "score_ct": 13, "score_t": 10, "kills": 24, "deaths": 15, "assists": 6,
         "mvps": 4, "player_name": "bob",
         "round_wins": ["ct_elimination", "t_bomb", "ct_defuse", "ct_elimination", "t_elimination", "ct_time",
                        "ct_elimination", "t_bomb", "ct_elimination", "ct_elimination"]})
+    gg = post(sg, "bob", "GG last night! That B retake was *clean*.", 1200, reactions={"🔥": ["alice", "dave"]})
+    post(sg, "alice", "Still thinking about that 1v3 clutch 😅", 1203, reply_to=gg)
     post(sg, "ostrel", "Live on Inferno", 2800, metadata={
         "kind": "cs2_match", "status": "live", "map": "de_inferno", "mode": "Competitive", "team": "T",
         "round": 7, "score_ct": 3, "score_t": 4, "kills": 6, "deaths": 4, "assists": 1, "player_name": "dave",
         "round_wins": ["t_bomb", "ct_elimination", "t_elimination", "ct_defuse", "t_bomb", "ct_time", "t_elimination"]})
     lfg = _channel(db, squad, "lfg")
     post(lfg, "dave", "LFG: Premier tonight, need 2 — 20:00 CET", 2600, reactions={"🙋": ["carol"]})
+
+    # Everyone has read everything except the newest two messages of Ostrel HQ #general, so the
+    # unread badges have something to show on first sign-in.
+    for username, _, _ in DEMO_USERS:
+        db.run("INSERT OR REPLACE INTO channel_reads(user_id, channel_id, last_read_seq) "
+               "SELECT ?, channel_id, MAX(seq) FROM messages GROUP BY channel_id", (ids[username],))
+    cutoff = db.scalar("SELECT seq FROM messages WHERE channel_id = ? ORDER BY seq DESC LIMIT 1 OFFSET 2", (general,))
+    db.run("UPDATE channel_reads SET last_read_seq = ? WHERE channel_id = ? AND user_id <> ?",
+           (cutoff, general, ids["bob"]))
 
     db.meta_set("demo_seeded", json.dumps({"at": iso(), "servers": [hq, squad]}))
     return True

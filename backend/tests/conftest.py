@@ -108,3 +108,66 @@ async def api(settings):
         yield Api(client)
     finally:
         await client.close()
+
+
+BACKEND_DIR = Path(__file__).resolve().parents[1]
+
+
+class LiveServer:
+    """The real server process, as launchers start it."""
+
+    def __init__(self, data_dir: Path, *extra: str):
+        import subprocess
+        import time
+
+        self.log_path = data_dir.parent / f"{data_dir.name}.log"
+        started = time.monotonic()
+        self.proc = subprocess.Popen(
+            [sys.executable, str(BACKEND_DIR / "server.py"), "--host", "127.0.0.1", "--port", "0",
+             "--data-dir", str(data_dir), *extra],
+            stdout=subprocess.PIPE, stderr=open(self.log_path, "ab"), text=True)
+        self.first_line = self.proc.stdout.readline()
+        self.startup_seconds = time.monotonic() - started
+        assert self.first_line.startswith("OSTREL_BACKEND_LISTENING http://127.0.0.1:"), self.first_line
+        self.url = self.first_line.split()[1]
+
+    def request(self, method: str, path: str, token: str | None = None, body=None):
+        import urllib.error
+        import urllib.request
+
+        headers = {"Content-Type": "application/json"}
+        if token:
+            headers["Authorization"] = f"Bearer {token}"
+        data = None if body is None else json.dumps(body).encode()
+        req = urllib.request.Request(self.url + path, data=data, method=method, headers=headers)
+        try:
+            with urllib.request.urlopen(req, timeout=5) as resp:
+                raw = resp.read()
+                status, ctype = resp.status, resp.headers.get("Content-Type", "")
+        except urllib.error.HTTPError as err:
+            raw, status, ctype = err.read(), err.code, err.headers.get("Content-Type", "")
+        return status, (json.loads(raw) if "json" in ctype else raw.decode())
+
+    def stop(self) -> str:
+        self.proc.terminate()
+        rest = self.proc.stdout.read()
+        self.proc.wait(timeout=10)
+        return rest
+
+    def log(self) -> str:
+        return self.log_path.read_text()
+
+
+@pytest.fixture
+def live(tmp_path):
+    started: list[LiveServer] = []
+
+    def start(*extra: str, data_dir: Path | None = None) -> LiveServer:
+        server = LiveServer(data_dir or tmp_path / "data", *extra)
+        started.append(server)
+        return server
+
+    yield start
+    for server in started:
+        if server.proc.poll() is None:
+            server.stop()

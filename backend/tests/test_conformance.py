@@ -7,55 +7,25 @@ import json
 import os
 import shutil
 import subprocess
-import sys
-import urllib.request
+import time
 from pathlib import Path
 
-import pytest
 
-BACKEND = Path(__file__).resolve().parents[1]
 CONFORMANCE = Path(__file__).resolve().parent / "conformance"
 
 
-def _post(url: str, body: dict) -> dict:
-    request = urllib.request.Request(url, data=json.dumps(body).encode(), method="POST",
-                                     headers={"Content-Type": "application/json"})
-    with urllib.request.urlopen(request, timeout=5) as resp:
-        return json.loads(resp.read())
-
-
-def _get(url: str, token: str) -> dict:
-    request = urllib.request.Request(url, headers={"Authorization": f"Bearer {token}"})
-    with urllib.request.urlopen(request, timeout=5) as resp:
-        return json.loads(resp.read())
-
-
-@pytest.fixture
-def live_server(tmp_path):
-    proc = subprocess.Popen(
-        [sys.executable, str(BACKEND / "server.py"), "--host", "127.0.0.1", "--port", "0",
-         "--data-dir", str(tmp_path / "data"), "--demo"],
-        stdout=subprocess.PIPE, stderr=open(tmp_path / "server.log", "wb"), text=True)
-    try:
-        line = proc.stdout.readline()
-        assert line.startswith("OSTREL_BACKEND_LISTENING http://127.0.0.1:"), line
-        yield line.split()[1], tmp_path / "server.log"
-    finally:
-        proc.terminate()
-        proc.wait(timeout=10)
-
-
-def test_official_phoenix_client_joins_receives_and_heartbeats(live_server):
+def test_official_phoenix_client_joins_receives_and_heartbeats(live):
     node = shutil.which("node")
     assert node, "node is required for the realtime conformance test"
     assert (CONFORMANCE / "node_modules" / "phoenix").is_dir(), (
         "conformance dependencies missing: run `npm ci --prefix backend/tests/conformance` first")
-    url, log_path = live_server
-    alice = _post(f"{url}/api/auth/login", {"email": "alice@demo.ostrel.test", "password": "ostrel-demo"})
-    bob = _post(f"{url}/api/auth/login", {"email": "bob@demo.ostrel.test", "password": "ostrel-demo"})
-    servers = _get(f"{url}/api/servers", alice["access_token"])["servers"]
+    server = live("--demo")
+    url = server.url
+    alice = server.request("POST", "/api/auth/login", body={"email": "alice@demo.ostrel.test", "password": "ostrel-demo"})[1]
+    bob = server.request("POST", "/api/auth/login", body={"email": "bob@demo.ostrel.test", "password": "ostrel-demo"})[1]
+    servers = server.request("GET", "/api/servers", alice["access_token"])[1]["servers"]
     hq = next(s for s in servers if s["name"] == "Ostrel HQ")
-    categories = _get(f"{url}/api/servers/{hq['id']}/channels", alice["access_token"])["categories"]
+    categories = server.request("GET", f"/api/servers/{hq['id']}/channels", alice["access_token"])[1]["categories"]
     channel = next(c for cat in categories for c in cat["channels"] if c["name"] == "general")
 
     cfg = {"url": url, "channel": channel["id"],
@@ -78,7 +48,13 @@ def test_official_phoenix_client_joins_receives_and_heartbeats(live_server):
     assert seen["leave"] == "ok"
 
     # The socket address carried the access token; the log must not.
-    log_text = log_path.read_text()
+    # The access line of a socket is written when the server has finished with it, which can be a
+    # moment after the peer has gone.
+    deadline = time.monotonic() + 5
+    log_text = server.log()
+    while "/socket/websocket" not in log_text and time.monotonic() < deadline:
+        time.sleep(0.05)
+        log_text = server.log()
     assert "/socket/websocket" in log_text
     for secret in (alice["access_token"], bob["access_token"], alice["refresh_token"]):
         assert secret not in log_text

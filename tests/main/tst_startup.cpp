@@ -19,7 +19,7 @@ namespace {
 // Stand-ins that say when they are torn down, for the child process that quits.
 class LoudTray final : public TrayService {
 public:
-    bool isAvailable() const override { return true; }
+    void setUp(const QString &, const QString &, const QList<MenuEntry> &) override {}
     void destroy() override { std::puts("tray destroyed"); }
 };
 class LoudWindow final : public QuickWindowManager {

@@ -1,7 +1,7 @@
 // ostrel-shot: renders the whole app, or any QML page or component of it, offscreen into a PNG.
 //
 //   ostrel-shot --out FILE [--app | --qml URL_OR_FILE] [--size 1280x800] [--theme dark|light|system]
-//               [--pref key=JSON ...] [--wait MS] [--background]
+//               [--pref key=JSON ...] [--wait MS]
 //
 // A component is centred on a themed background unless it fills the window by itself.
 #include "core/platform/key_value_store.h"

@@ -2,17 +2,27 @@
 
 #include <QObject>
 #include <QString>
+#include <QList>
 
-// The system tray icon. Menu and reactions belong to the application shell; the service only owns
-// the icon's life.
+// The system tray icon with its tooltip and menu. The application shell decides what the entries
+// do; the service only shows them and reports clicks.
 class TrayService : public QObject {
     Q_OBJECT
 
 public:
+    struct MenuEntry {
+        QString key;   // empty: a separator
+        QString label;
+    };
+
     using QObject::QObject;
-    // False when the desktop has no tray (the shell then skips its tray features).
-    virtual bool isAvailable() const = 0;
+    // Shows the icon. Throws std::runtime_error when the desktop has no tray to show it in.
+    virtual void setUp(const QString &iconPath, const QString &tooltip, const QList<MenuEntry> &menu) = 0;
     virtual void destroy() = 0;
+
+signals:
+    void leftClicked();
+    void menuChosen(const QString &key);
 };
 
 class SystemTrayService final : public TrayService {
@@ -21,10 +31,10 @@ class SystemTrayService final : public TrayService {
 public:
     explicit SystemTrayService(QObject *parent = nullptr);
     ~SystemTrayService() override;
-    bool isAvailable() const override;
+    void setUp(const QString &iconPath, const QString &tooltip, const QList<MenuEntry> &menu) override;
     void destroy() override;
-    class QSystemTrayIcon *icon() const { return m_icon; }
 
 private:
     class QSystemTrayIcon *m_icon = nullptr;
+    class QMenu *m_menu = nullptr;
 };
