@@ -20,10 +20,10 @@ Rectangle {
 
     GridLayout {
         anchors.fill: parent
-        anchors.margins: 24
+        anchors.margins: 20
         columns: 2
         columnSpacing: 48
-        rowSpacing: 14
+        rowSpacing: 6
 
         Heading { text: "Select" }
         Item { Layout.fillWidth: true }
@@ -163,6 +163,23 @@ Rectangle {
             AppDialogAction { label: "Save"; primary: true; enabled: false }
         }
 
+        Heading { text: "Avatar" }
+        Item { Layout.fillWidth: true }
+
+        Label { text: "Initials, picture, presence; 24 to 64" }
+        Row {
+            spacing: 18
+            UserAvatar { userId: "a"; displayName: "Ada Lovelace"; size: 24; status: "online" }
+            UserAvatar { userId: "gh"; displayName: "grace hopper"; size: 32; status: "idle" }
+            UserAvatar { userId: "lt"; displayName: "Linus"; size: 40; status: "dnd" }
+            UserAvatar { userId: "kt"; displayName: "Ken Thompson"; size: 40; status: "offline" }
+            UserAvatar {
+                userId: "o"; displayName: "Ostrel"; size: 64; status: "online"
+                avatarUrl: "qrc:/assets/icons/app_icon.png"
+            }
+            UserAvatar { userId: "x"; displayName: "   "; size: 32 }
+        }
+
         Item { Layout.fillHeight: true }
     }
 
@@ -174,7 +191,7 @@ Rectangle {
     }
 
     component Heading: AppText {
-        Layout.topMargin: 6
+        Layout.topMargin: 4
         textStyle: AppTypography.titleSmall
     }
     component Label: AppText {

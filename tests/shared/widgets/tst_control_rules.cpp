@@ -153,29 +153,33 @@ private slots:
     void avatarDot_data()
     {
         QTest::addColumn<double>("size");
-        QTest::addColumn<QString>("status");
+        QTest::addColumn<QVariant>("status");
         QTest::addColumn<double>("dot");
         QTest::addColumn<QColor>("colour");
         const KorvaColors &dark = KorvaColors::dark();
-        QTest::newRow("32 idle") << 32.0 << u"idle"_s << 11.2 << dark.statusIdle;
-        QTest::newRow("40 online") << 40.0 << u"online"_s << 14.0 << dark.statusOnline;
-        QTest::newRow("20 dnd") << 20.0 << u"dnd"_s << 7.0 << dark.statusDnd;
-        QTest::newRow("24 offline") << 24.0 << u"offline"_s << 8.4 << dark.statusOffline;
-        QTest::newRow("no status, no dot") << 32.0 << QString() << 11.2 << QColor();
+        QTest::newRow("32 idle") << 32.0 << QVariant(u"idle"_s) << 11.2 << dark.statusIdle;
+        QTest::newRow("40 online") << 40.0 << QVariant(u"online"_s) << 14.0 << dark.statusOnline;
+        QTest::newRow("20 dnd") << 20.0 << QVariant(u"dnd"_s) << 7.0 << dark.statusDnd;
+        QTest::newRow("24 offline") << 24.0 << QVariant(u"offline"_s) << 8.4 << dark.statusOffline;
+        QTest::newRow("backend index 2 is idle") << 32.0 << QVariant(2) << 11.2 << dark.statusIdle;
+        QTest::newRow("index from JS as double") << 32.0 << QVariant(3.0) << 11.2 << dark.statusDnd;
+        QTest::newRow("no status, no dot") << 32.0 << QVariant() << 11.2 << QColor();
+        QTest::newRow("unknown name, no dot") << 32.0 << QVariant(u"away"_s) << 11.2 << QColor();
+        QTest::newRow("unknown index, no dot") << 32.0 << QVariant(7) << 11.2 << QColor();
     }
     void avatarDot()
     {
         QFETCH(double, size);
-        QFETCH(QString, status);
+        QFETCH(QVariant, status);
         QFETCH(double, dot);
         QFETCH(QColor, colour);
         QVERIFY(qFuzzyCompare(avatarDotSize(size), dot));
-        QCOMPARE(presenceDotColor(status, KorvaColors::dark()), colour);
+        QCOMPARE(presenceDotColor(presenceOf(status), KorvaColors::dark()), colour);
     }
 
     void idleDotFollowsTheLightTheme()
     {
-        QCOMPARE(presenceDotColor(u"idle"_s, KorvaColors::light()).rgba(), 0xFFB45309u);
+        QCOMPARE(presenceDotColor(UserStatus::idle, KorvaColors::light()).rgba(), 0xFFB45309u);
     }
 };
 
