@@ -53,6 +53,10 @@ Item {
         name: "DesktopSelect"
         when: windowShown
 
+        function cleanup() {
+            PrefsController.resetPref("a11y.reduced_motion")
+        }
+
         function test_face_data() {
             return [
                 { tag: "chosen option", value: "line", text: "Line in", muted: false, enabled: true },
@@ -84,6 +88,23 @@ Item {
             tryVerify(() => !select.menuOpen)
             // The caller did not take it: the trigger still shows the old choice.
             compare(findChild(select, "shownText").text, "Microphone")
+        }
+
+        function test_triggerClosesTheOpenMenu_data() {
+            return [{ tag: "standard motion", reduced: false }, { tag: "reduced motion", reduced: true }]
+        }
+        function test_triggerClosesTheOpenMenu(data) {
+            PrefsController.setPref("a11y.reduced_motion", data.reduced)
+            const select = createTemporaryObject(selectComponent, root, { value: "mic" })
+            const spy = spyOn(select)
+            mouseClick(select)
+            tryVerify(() => select.menuOpen)
+            mouseClick(select)
+            tryVerify(() => !select.menuOpen)
+            // And it stays closed: the press did not close it only for the click to reopen it.
+            wait(50)
+            verify(!select.menuOpen)
+            compare(spy.count, 0)
         }
 
         function test_disabledSelectDoesNotOpen() {
@@ -181,6 +202,10 @@ Item {
         name: "CheckboxAndToggle"
         when: windowShown
 
+        function cleanup() {
+            PrefsController.resetPref("a11y.reduced_motion")
+        }
+
         function test_activation_data() {
             const rows = []
             for (const [kind, component] of [["checkbox", checkboxComponent], ["toggle", toggleComponent]]) {
@@ -227,7 +252,6 @@ Item {
                 verify(knob.x < 16)
                 tryCompare(knob, "x", 16)
             }
-            PrefsController.resetPref("a11y.reduced_motion")
         }
     }
 }

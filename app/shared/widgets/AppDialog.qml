@@ -174,6 +174,7 @@ T.Popup {
                         Layout.fillWidth: true
                         text: dialog.footerText
                         textStyle: AppTypography.bodySmall
+                        lineHeight: 1 // one line, centred on its box
                         elide: Text.ElideRight
                     }
                     Row {

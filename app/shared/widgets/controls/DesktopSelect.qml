@@ -95,6 +95,9 @@ T.AbstractButton {
         objectName: "selectMenu"
         y: select.height
         x: 0
+        // A press on the trigger itself must not close the menu first, or its click would open it
+        // again instead of closing it.
+        closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
         topPadding: 4
         bottomPadding: 4
         implicitWidth: {
