@@ -16,11 +16,13 @@ class SystemAppearance;
 class Motion;
 class AppTheme;
 class AppTypography;
+class RealtimeManager;
 
 Q_MOC_INCLUDE("core/theme/theme_provider.h")
 Q_MOC_INCLUDE("core/settings/appearance_prefs_provider.h")
 Q_MOC_INCLUDE("core/settings/sound_prefs_provider.h")
 Q_MOC_INCLUDE("core/settings/window_behavior_provider.h")
+Q_MOC_INCLUDE("core/network/realtime_manager.h")
 
 // The one state container: it owns every long-lived holder of the client for the whole run. Holders
 // are made on first use, so a screen that never shows never costs anything.
@@ -34,6 +36,7 @@ class AppContainer : public QObject {
     Q_PROPERTY(VoiceSoundsNotifier *voiceSounds READ voiceSounds CONSTANT)
     Q_PROPERTY(NotificationSoundsNotifier *notificationSounds READ notificationSounds CONSTANT)
     Q_PROPERTY(RememberPanelWidthsNotifier *rememberPanelWidths READ rememberPanelWidths CONSTANT)
+    Q_PROPERTY(RealtimeManager *realtimeManager READ realtimeManager CONSTANT)
 
 public:
     // The container becomes the process's instance until it is destroyed.
@@ -56,6 +59,8 @@ public:
     Motion &motion();
     AppTheme &theme();
     AppTypography &typography();
+    // Made on first use; it does not connect until the sign-in session asks it to.
+    RealtimeManager *realtimeManager();
 
 private:
     template <typename T, typename... Args>
@@ -73,4 +78,5 @@ private:
     std::unique_ptr<Motion> m_motion;
     std::unique_ptr<AppTheme> m_theme;
     std::unique_ptr<AppTypography> m_typography;
+    std::unique_ptr<RealtimeManager> m_realtimeManager;
 };
