@@ -264,6 +264,7 @@ private slots:
         rig.manager->retryNow();
         QVERIFY(rig.waitFor(ConnectionState::connected));
         QVERIFY(rig.clock.pendingOneShots().isEmpty());
+        QVERIFY(rig.roundTrip());
         const int connections = rig.peer.connections;
         rig.manager->retryNow(); // connected: nothing to do
         QVERIFY(rig.roundTrip());
@@ -273,12 +274,15 @@ private slots:
     void disconnectStopsEverything_data()
     {
         QTest::addColumn<bool>("whileConnected");
-        QTest::newRow("while connected") << true;
-        QTest::newRow("while waiting to reconnect") << false;
+        QTest::addColumn<bool>("onLoss");
+        QTest::newRow("while connected") << true << false;
+        QTest::newRow("while waiting to reconnect") << false << false;
+        QTest::newRow("by a listener told of the loss") << true << true;
     }
     void disconnectStopsEverything()
     {
         QFETCH(bool, whileConnected);
+        QFETCH(bool, onLoss);
         Rig rig;
         rig.manager->joinTopic(u"server:1"_s);
         int delivered = 0;
@@ -288,6 +292,7 @@ private slots:
         });
         if (whileConnected) {
             QVERIFY(rig.connectNow());
+            QVERIFY(rig.roundTrip());
         } else {
             rig.peer.stopListening();
             rig.manager->connect();
@@ -295,7 +300,19 @@ private slots:
             rig.peer.listen();
         }
 
-        rig.manager->disconnect();
+        if (onLoss) {
+            // A listener that ends the session as soon as it hears of the loss, in the middle of the
+            // manager's own handling of it.
+            QObject::connect(rig.manager.get(), &RealtimeManager::connectionStateChanged, rig.manager.get(),
+                             [&rig](ConnectionState s) {
+                                 if (s == ConnectionState::disconnected)
+                                     rig.manager->disconnect();
+                             });
+            rig.peer.dropClients();
+            QVERIFY(rig.waitFor(ConnectionState::disconnected));
+        } else {
+            rig.manager->disconnect();
+        }
         QCOMPARE(rig.manager->state(), ConnectionState::disconnected);
         QVERIFY(rig.clock.pendingOneShots().isEmpty());
         QCOMPARE(rig.clock.liveRepeating(), 0);
@@ -459,6 +476,7 @@ private slots:
         rig.peer.answerHeartbeats = true;
         rig.clock.advance(1s);
         QVERIFY(rig.waitFor(ConnectionState::connected));
+        QVERIFY(rig.roundTrip());
         QCOMPARE(rig.peer.connections, 2);
     }
 
@@ -521,6 +539,7 @@ private slots:
         Rig rig;
         rig.token = u"s3cr+t/=&vsn=1 %é"_s;
         QVERIFY(rig.connectNow());
+        QVERIFY(rig.roundTrip());
         QCOMPARE(rig.peer.requestUrls.size(), 1);
         const QUrl url = rig.peer.requestUrls[0];
         QCOMPARE(url.path(), u"/socket/websocket"_s);
