@@ -2,7 +2,10 @@
 #include "core/platform/network_reachability.h"
 #include "manual_clock.h"
 #include "scripted_phoenix_peer.h"
+#include "support/test_support.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -565,7 +568,24 @@ private slots:
             QVERIFY2(!line.contains(encoded), qPrintable(line));
         }
     }
+
+    void containerOffersItToViewsWithoutConnecting()
+    {
+        ContainerFixture f;
+        QQmlEngine engine;
+        engine.addImportPath(u"qrc:/qt/qml"_s);
+        QQmlComponent component(&engine);
+        component.setData("import QtQml\nimport Ostrel\nQtObject {\n"
+                          "  property string state: AppContainer.realtimeManager.connectionState\n"
+                          "  property int attempt: AppContainer.realtimeManager.reconnectAttempt\n}",
+                          QUrl(u"qrc:/banner_probe.qml"_s));
+        const std::unique_ptr<QObject> view(component.create());
+        QVERIFY2(view, qPrintable(component.errorString()));
+        QCOMPARE(view->property("state").toString(), u"disconnected"_s);
+        QCOMPARE(view->property("attempt").toInt(), 0);
+        QCOMPARE(f.container->realtimeManager(), f.container->realtimeManager());
+    }
 };
 
-QTEST_GUILESS_MAIN(TestRealtimeManager)
+QTEST_MAIN(TestRealtimeManager)
 #include "tst_realtime_manager.moc"
