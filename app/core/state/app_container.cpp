@@ -3,6 +3,10 @@
 #include "core/layout/pane_layout_provider.h"
 #include "core/platform/key_value_store.h"
 #include "core/router/app_router.h"
+#include "core/network/realtime_manager.h"
+#include "core/network/socket_address.h"
+#include "core/platform/key_value_store.h"
+#include "core/platform/network_reachability.h"
 #include "core/platform/system_appearance.h"
 #include "core/settings/appearance_prefs_provider.h"
 #include "core/settings/prefs_controller.h"
@@ -12,6 +16,8 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/theme_provider.h"
 #include "core/theme/tokens.h"
+
+#include "deployment_defaults.h"
 
 #include <QJSEngine>
 
@@ -74,3 +80,12 @@ AppTheme &AppContainer::theme() { return lazy(m_theme, *themeMode(), systemAppea
 AppTypography &AppContainer::typography() { return lazy(m_typography, theme()); }
 AppRouter *AppContainer::router() { return &lazy(m_router); }
 PaneLayoutNotifier *AppContainer::paneLayout() { return &lazy(m_paneLayout, m_store); }
+
+RealtimeManager *AppContainer::realtimeManager()
+{
+    // Until the token store joins the container there is no access token to offer, and connect()
+    // then stays disconnected exactly as it does for a signed-out user.
+    RealtimeManager::TokenProvider accessToken = [] { return QString(); };
+    return &lazy(m_realtimeManager, websocketBaseFor(QStringLiteral(OSTREL_DEFAULT_BACKEND_URL)),
+                 std::move(accessToken), Clock::system(), std::make_unique<SystemNetworkReachability>());
+}

@@ -18,6 +18,7 @@ class AppTheme;
 class AppTypography;
 class AppRouter;
 class PaneLayoutNotifier;
+class RealtimeManager;
 
 Q_MOC_INCLUDE("core/theme/theme_provider.h")
 Q_MOC_INCLUDE("core/settings/appearance_prefs_provider.h")
@@ -25,6 +26,7 @@ Q_MOC_INCLUDE("core/settings/sound_prefs_provider.h")
 Q_MOC_INCLUDE("core/settings/window_behavior_provider.h")
 Q_MOC_INCLUDE("core/router/app_router.h")
 Q_MOC_INCLUDE("core/layout/pane_layout_provider.h")
+Q_MOC_INCLUDE("core/network/realtime_manager.h")
 
 // The one state container: it owns every long-lived holder of the client for the whole run. Holders
 // are made on first use, so a screen that never shows never costs anything.
@@ -40,6 +42,7 @@ class AppContainer : public QObject {
     Q_PROPERTY(RememberPanelWidthsNotifier *rememberPanelWidths READ rememberPanelWidths CONSTANT)
     Q_PROPERTY(AppRouter *router READ router CONSTANT)
     Q_PROPERTY(PaneLayoutNotifier *paneLayout READ paneLayout CONSTANT)
+    Q_PROPERTY(RealtimeManager *realtimeManager READ realtimeManager CONSTANT)
 
 public:
     // The container becomes the process's instance until it is destroyed.
@@ -64,6 +67,8 @@ public:
     AppTypography &typography();
     AppRouter *router();
     PaneLayoutNotifier *paneLayout();
+    // Made on first use; it does not connect until the sign-in session asks it to.
+    RealtimeManager *realtimeManager();
 
 private:
     template <typename T, typename... Args>
@@ -83,4 +88,5 @@ private:
     std::unique_ptr<AppTypography> m_typography;
     std::unique_ptr<AppRouter> m_router;
     std::unique_ptr<PaneLayoutNotifier> m_paneLayout;
+    std::unique_ptr<RealtimeManager> m_realtimeManager;
 };

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+using namespace Qt::StringLiterals;
+
+// A Phoenix Channels peer on a loopback port that records every frame it gets and answers the way
+// the backend does, always on a later turn of the event loop so that ordering faults show.
+class ScriptedPhoenixPeer {
+public:
+    struct Received {
+        int connection; // 1 for the first accepted socket, 2 for the next, ...
+        QJsonArray frame;
+        QString event() const { return frame.at(3).toString(); }
+        QString topic() const { return frame.at(2).toString(); }
+    };
+
+    QList<Received> received;
+    QList<QUrl> requestUrls;
+    int connections = 0;
+    int disconnections = 0; // connections that ended, for whatever reason
+    QSet<QString> refusedTopics;
+    bool answerHeartbeats = true;
+
+    ScriptedPhoenixPeer()
+    {
+        listen();
+        m_port = m_server.serverPort();
+        QObject::connect(&m_server, &QWebSocketServer::newConnection, &m_server, [this] { accept(); });
+    }
+
+    QString baseUrl() const { return u"ws://127.0.0.1:%1"_s.arg(m_port); }
+    bool listen() { return m_server.listen(QHostAddress::LocalHost, m_port); }
+    // Existing connections stay; new ones are refused.
+    void stopListening() { m_server.close(); }
+
+    // Cuts every open connection without a closing handshake, like a network failure.
+    void dropClients()
+    {
+        for (const auto &client : std::as_const(m_clients))
+            if (client)
+                client->abort();
+    }
+
+    void sendText(const QString &text)
+    {
+        if (QWebSocket *client = latest())
+            client->sendTextMessage(text);
+    }
+    void send(const QJsonArray &frame) { sendText(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact))); }
+
+    QList<Received> framesWith(const QString &event, const QString &topic = {}) const
+    {
+        QList<Received> out;
+        for (const Received &r : received)
+            if (r.event() == event && (topic.isEmpty() || r.topic() == topic))
+                out << r;
+        return out;
+    }
+
+private:
+    QWebSocket *latest() const
+    {
+        for (auto it = m_clients.crbegin(); it != m_clients.crend(); ++it)
+            if (*it && (*it)->state() == QAbstractSocket::ConnectedState)
+                return *it;
+        return nullptr;
+    }
+
+    void accept()
+    {
+        while (QWebSocket *client = m_server.nextPendingConnection()) {
+            client->setParent(&m_server);
+            const int connection = ++connections;
+            requestUrls << client->requestUrl();
+            m_clients << client;
+            QObject::connect(client, &QWebSocket::textMessageReceived, client,
+                             [this, client, connection](const QString &text) { onText(client, connection, text); });
+            QObject::connect(client, &QWebSocket::disconnected, client, [this] { ++disconnections; });
+        }
+    }
+
+    void onText(QWebSocket *client, int connection, const QString &text)
+    {
+        const QJsonArray frame = QJsonDocument::fromJson(text.toUtf8()).array();
+        received << Received{connection, frame};
+        const QString topic = frame.at(2).toString();
+        const QString event = frame.at(3).toString();
+        QJsonObject payload{{u"status"_s, u"ok"_s}, {u"response"_s, QJsonObject()}};
+        if (event == u"heartbeat"_s && !answerHeartbeats)
+            return;
+        if (event == u"phx_join"_s && refusedTopics.contains(topic))
+            payload = {{u"status"_s, u"error"_s}, {u"response"_s, QJsonObject{{u"reason"_s, u"unauthorized"_s}}}};
+        else if (event != u"phx_join"_s && event != u"phx_leave"_s && event != u"heartbeat"_s)
+            payload = {{u"status"_s, u"error"_s}, {u"response"_s, QJsonObject{{u"reason"_s, u"unmatched topic"_s}}}};
+        const QJsonArray reply{frame.at(0), frame.at(1), topic, u"phx_reply"_s, payload};
+        QTimer::singleShot(0, client, [client, reply] {
+            client->sendTextMessage(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+        });
+    }
+
+    QWebSocketServer m_server{u"scripted peer"_s, QWebSocketServer::NonSecureMode};
+    quint16 m_port = 0;
+    QList<QPointer<QWebSocket>> m_clients;
+};
