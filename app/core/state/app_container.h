@@ -16,11 +16,18 @@ class SystemAppearance;
 class Motion;
 class AppTheme;
 class AppTypography;
+class DeploymentSettings;
+class SecretStore;
+class TokenStorage;
+class SessionExpiredNotifier;
+class ApiClient;
+class UploadService;
 
 Q_MOC_INCLUDE("core/theme/theme_provider.h")
 Q_MOC_INCLUDE("core/settings/appearance_prefs_provider.h")
 Q_MOC_INCLUDE("core/settings/sound_prefs_provider.h")
 Q_MOC_INCLUDE("core/settings/window_behavior_provider.h")
+Q_MOC_INCLUDE("core/network/session_expiry.h")
 
 // The one state container: it owns every long-lived holder of the client for the whole run. Holders
 // are made on first use, so a screen that never shows never costs anything.
@@ -34,6 +41,7 @@ class AppContainer : public QObject {
     Q_PROPERTY(VoiceSoundsNotifier *voiceSounds READ voiceSounds CONSTANT)
     Q_PROPERTY(NotificationSoundsNotifier *notificationSounds READ notificationSounds CONSTANT)
     Q_PROPERTY(RememberPanelWidthsNotifier *rememberPanelWidths READ rememberPanelWidths CONSTANT)
+    Q_PROPERTY(SessionExpiredNotifier *sessionExpired READ sessionExpired CONSTANT)
 
 public:
     // The container becomes the process's instance until it is destroyed.
@@ -56,6 +64,13 @@ public:
     Motion &motion();
     AppTheme &theme();
     AppTypography &typography();
+    const DeploymentSettings &deployment();
+    // Replaces the platform credential store behind tokenStorage(); only before its first use.
+    void provideSecretStore(std::unique_ptr<SecretStore> secrets);
+    TokenStorage &tokenStorage();
+    SessionExpiredNotifier *sessionExpired();
+    ApiClient &apiClient();
+    UploadService &uploadService();
 
 private:
     template <typename T, typename... Args>
@@ -73,4 +88,10 @@ private:
     std::unique_ptr<Motion> m_motion;
     std::unique_ptr<AppTheme> m_theme;
     std::unique_ptr<AppTypography> m_typography;
+    std::unique_ptr<DeploymentSettings> m_deployment;
+    std::unique_ptr<SecretStore> m_secretStore;
+    std::unique_ptr<TokenStorage> m_tokenStorage;
+    std::unique_ptr<SessionExpiredNotifier> m_sessionExpired;
+    std::unique_ptr<ApiClient> m_apiClient;
+    std::unique_ptr<UploadService> m_uploadService;
 };
