@@ -1,11 +1,14 @@
 #include "core/state/app_container.h"
 
 #include "core/layout/pane_layout_provider.h"
+#include "core/deployment_settings.h"
+#include "core/network/api_client.h"
+#include "core/network/session_expiry.h"
+#include "core/network/upload_service.h"
 #include "core/platform/key_value_store.h"
 #include "core/router/app_router.h"
 #include "core/network/realtime_manager.h"
 #include "core/network/socket_address.h"
-#include "core/platform/key_value_store.h"
 #include "core/platform/network_reachability.h"
 #include "core/platform/system_appearance.h"
 #include "core/settings/appearance_prefs_provider.h"
@@ -16,6 +19,8 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/theme_provider.h"
 #include "core/theme/tokens.h"
+#include "core/storage/keychain_secret_store.h"
+#include "core/storage/token_storage.h"
 
 #include "deployment_defaults.h"
 
@@ -35,6 +40,9 @@ AppContainer::AppContainer(KeyValueStore &store, QObject *parent)
 AppContainer::~AppContainer()
 {
     // Holders that watch others go first.
+    m_uploadService.reset();
+    m_apiClient.reset();
+    m_tokenStorage.reset();
     m_typography.reset();
     m_theme.reset();
     m_motion.reset();
@@ -89,3 +97,41 @@ RealtimeManager *AppContainer::realtimeManager()
     return &lazy(m_realtimeManager, websocketBaseFor(QStringLiteral(OSTREL_DEFAULT_BACKEND_URL)),
                  std::move(accessToken), Clock::system(), std::make_unique<SystemNetworkReachability>());
 }
+
+const DeploymentSettings &AppContainer::deployment()
+{
+    if (!m_deployment)
+        m_deployment = std::make_unique<DeploymentSettings>(DeploymentSettings::load());
+    return *m_deployment;
+}
+
+void AppContainer::provideSecretStore(std::unique_ptr<SecretStore> secrets)
+{
+    Q_ASSERT_X(!m_tokenStorage, "AppContainer", "the token storage is already in use");
+    m_secretStore = std::move(secrets);
+}
+
+TokenStorage &AppContainer::tokenStorage()
+{
+    if (!m_tokenStorage) {
+        std::unique_ptr<SecretStore> secrets = m_secretStore ? std::move(m_secretStore)
+                                                             : std::make_unique<KeychainSecretStore>();
+        m_tokenStorage = std::make_unique<TokenStorage>(std::move(secrets), m_store);
+    }
+    return *m_tokenStorage;
+}
+
+SessionExpiredNotifier *AppContainer::sessionExpired() { return &lazy(m_sessionExpired); }
+
+ApiClient &AppContainer::apiClient()
+{
+    if (!m_apiClient) {
+        ApiClient::Options options;
+        options.baseUrl = deployment().restBaseUrl();
+        SessionExpiredNotifier *expired = sessionExpired();
+        m_apiClient = std::make_unique<ApiClient>(options, tokenStorage(), [expired] { expired->raise(); });
+    }
+    return *m_apiClient;
+}
+
+UploadService &AppContainer::uploadService() { return lazy(m_uploadService, apiClient()); }

@@ -19,6 +19,12 @@ class AppTypography;
 class AppRouter;
 class PaneLayoutNotifier;
 class RealtimeManager;
+class DeploymentSettings;
+class SecretStore;
+class TokenStorage;
+class SessionExpiredNotifier;
+class ApiClient;
+class UploadService;
 
 Q_MOC_INCLUDE("core/theme/theme_provider.h")
 Q_MOC_INCLUDE("core/settings/appearance_prefs_provider.h")
@@ -27,6 +33,7 @@ Q_MOC_INCLUDE("core/settings/window_behavior_provider.h")
 Q_MOC_INCLUDE("core/router/app_router.h")
 Q_MOC_INCLUDE("core/layout/pane_layout_provider.h")
 Q_MOC_INCLUDE("core/network/realtime_manager.h")
+Q_MOC_INCLUDE("core/network/session_expiry.h")
 
 // The one state container: it owns every long-lived holder of the client for the whole run. Holders
 // are made on first use, so a screen that never shows never costs anything.
@@ -43,6 +50,7 @@ class AppContainer : public QObject {
     Q_PROPERTY(AppRouter *router READ router CONSTANT)
     Q_PROPERTY(PaneLayoutNotifier *paneLayout READ paneLayout CONSTANT)
     Q_PROPERTY(RealtimeManager *realtimeManager READ realtimeManager CONSTANT)
+    Q_PROPERTY(SessionExpiredNotifier *sessionExpired READ sessionExpired CONSTANT)
 
 public:
     // The container becomes the process's instance until it is destroyed.
@@ -69,6 +77,13 @@ public:
     PaneLayoutNotifier *paneLayout();
     // Made on first use; it does not connect until the sign-in session asks it to.
     RealtimeManager *realtimeManager();
+    const DeploymentSettings &deployment();
+    // Replaces the platform credential store behind tokenStorage(); only before its first use.
+    void provideSecretStore(std::unique_ptr<SecretStore> secrets);
+    TokenStorage &tokenStorage();
+    SessionExpiredNotifier *sessionExpired();
+    ApiClient &apiClient();
+    UploadService &uploadService();
 
 private:
     template <typename T, typename... Args>
@@ -89,4 +104,10 @@ private:
     std::unique_ptr<AppRouter> m_router;
     std::unique_ptr<PaneLayoutNotifier> m_paneLayout;
     std::unique_ptr<RealtimeManager> m_realtimeManager;
+    std::unique_ptr<DeploymentSettings> m_deployment;
+    std::unique_ptr<SecretStore> m_secretStore;
+    std::unique_ptr<TokenStorage> m_tokenStorage;
+    std::unique_ptr<SessionExpiredNotifier> m_sessionExpired;
+    std::unique_ptr<ApiClient> m_apiClient;
+    std::unique_ptr<UploadService> m_uploadService;
 };

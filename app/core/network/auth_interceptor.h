@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/network/api_client.h"
+#include "core/network/request_error.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QCoro/QCoroTask>
+#include <functional>
+
+class QNetworkAccessManager;
+class SharedFlight;
+class TokenStorage;
+
+// Puts the bearer token on every call and repairs a 401: one renewal of the tokens shared by every
+// call that fails meanwhile, then one repeat of each failed call. A renewal the backend refuses
+// ends the session.
+class AuthInterceptor : public QObject {
+    Q_OBJECT
+public:
+    AuthInterceptor(ApiClient &client, TokenStorage &tokens, std::function<void()> onSessionExpired,
+                    QObject *parent = nullptr);
+
+    // The token is read afresh for every call, so a call made after a renewal carries the new one.
+    QCoro::Task<ApiRequest> onRequest(ApiRequest request);
+    // Either the caller's result (from the repeat after a renewal) or the failure, thrown.
+    QCoro::Task<ApiResponse> onError(RequestError error, ApiRequest request, QPointer<CancelToken> cancel);
+
+    // Aborts a running renewal request, for the client's tear-down.
+    void abortRenewal();
+
+private:
+    QCoro::Task<bool> _refreshTokenSingleFlight();
+    QCoro::Task<bool> _doRefresh();
+    QCoro::Task<> _endSession();
+
+    ApiClient &m_client;
+    TokenStorage &m_tokens;
+    std::function<void()> m_onSessionExpired;
+    // Bare: no interceptor, so the renewal never carries a bearer token nor renews itself.
+    QNetworkAccessManager *m_bare;
+    QPointer<SharedFlight> m_pending;
+};
