@@ -11,6 +11,12 @@ Item {
     // Called by "Try again"; without it there is no button.
     property var retryAction: null
 
+    function runRetry() {
+        const action = view.retryAction
+        if (action)
+            action()
+    }
+
     implicitWidth: column.implicitWidth + 48
     implicitHeight: column.implicitHeight + 48
 
@@ -47,7 +53,7 @@ Item {
             text: qsTr("Try again")
             Accessible.role: Accessible.Button
             Accessible.name: text
-            Accessible.onPressAction: view.retryAction()
+            Accessible.onPressAction: view.runRetry()
 
             MouseArea {
                 id: retryArea
@@ -55,7 +61,7 @@ Item {
                 anchors.margins: -6
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: view.retryAction()
+                onClicked: view.runRetry()
             }
         }
     }
