@@ -1,4 +1,7 @@
 #include "core/network/api_client.h"
+#include "core/network/realtime_manager.h"
+#include "core/network/socket_address.h"
+#include "core/platform/network_reachability.h"
 #include "core/platform/key_value_store.h"
 #include "core/storage/secret_store.h"
 #include "core/storage/token_storage.h"
@@ -94,6 +97,51 @@ private slots:
         }
         QCOMPARE(expiries, 1);
         QVERIFY(!awaitTask(tokens.hasTokens()));
+    }
+
+    // The socket with a real access token: the own user topic joins and carries the own presence,
+    // another user's topic is refused.
+    void socketJoinsOwnUserTopic()
+    {
+        MemoryStore preferences;
+        TokenStorage tokens(std::make_unique<MemorySecretStore>(), preferences);
+        ApiClient::Options options;
+        options.baseUrl = m_baseUrl;
+        ApiClient api(options, tokens, [] {});
+        const QJsonObject answer = awaitTask(api.post(
+            u"/auth/register"_s,
+            QJsonObject{{u"email"_s, u"socket@example.com"_s}, {u"username"_s, u"socket_user"_s},
+                        {u"password"_s, u"correct horse battery"_s}})).data.toObject();
+        const QString access = answer.value(u"access_token"_s).toString();
+        const QString userId = answer.value(u"user"_s).toObject().value(u"id"_s).toString();
+        awaitTask(tokens.saveTokens(access, answer.value(u"refresh_token"_s).toString()));
+
+        QString httpBase = m_baseUrl.toString();
+        httpBase.chop(4); // "/api"
+        RealtimeManager socket(websocketBaseFor(httpBase), [access] { return access; });
+        QList<RealtimeFrame> own;
+        QList<RealtimeFrame> foreign;
+        auto stopOwn = socket.subscribe(u"user:"_s + userId, [&own](const RealtimeFrame &f) { own << f; });
+        auto stopForeign = socket.subscribe(u"user:someone-else"_s, [&foreign](const RealtimeFrame &f) { foreign << f; });
+        socket.joinTopic(u"user:"_s + userId);
+        socket.joinTopic(u"user:someone-else"_s);
+        socket.connect();
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), RealtimeManager::ConnectionState::connected, 10000);
+
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(foreign.cbegin(), foreign.cend(),
+                                             [](const RealtimeFrame &f) { return f.event == u"join_error"_s; }),
+                                 10000);
+        // Setting the own status is announced on the own topic, which proves the join went through.
+        awaitTask(api.patch(u"/users/me"_s, QJsonObject{{u"status"_s, 3}}));
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(own.cbegin(), own.cend(),
+                                             [](const RealtimeFrame &f) {
+                                                 return f.event == u"presence_update"_s
+                                                     && f.payload.value(u"manual_status"_s).toInt() == 3;
+                                             }),
+                                 10000);
+        stopOwn();
+        stopForeign();
+        socket.disconnect();
     }
 
     void cleanupTestCase()
