@@ -140,12 +140,17 @@ ApiClient &AppContainer::apiClient()
 
 UploadService &AppContainer::uploadService() { return lazy(m_uploadService, apiClient()); }
 
+MessagesGateway &AppContainer::messagesGateway()
+{
+    if (!m_messagesGateway)
+        m_messagesGateway = std::make_unique<LiveMessagesGateway>(apiClient(), *realtimeManager());
+    return *m_messagesGateway;
+}
+
 MessagesFamily &AppContainer::messagesFamily()
 {
-    if (!m_messagesFamily) {
-        m_messagesGateway = std::make_unique<LiveMessagesGateway>(apiClient(), *realtimeManager());
-        m_messagesFamily = std::make_unique<MessagesFamily>(*m_messagesGateway, [this] { return signedInUser(); });
-    }
+    if (!m_messagesFamily)
+        m_messagesFamily = std::make_unique<MessagesFamily>(messagesGateway(), [this] { return signedInUser(); });
     return *m_messagesFamily;
 }
 

@@ -91,6 +91,7 @@ public:
     ApiClient &apiClient();
     UploadService &uploadService();
     // One message store per channel id (see MessagesFamily for who keeps a store alive).
+    MessagesGateway &messagesGateway();
     MessagesFamily &messagesFamily();
     MessagesNotifier *messages(const QString &channelId);
     Q_INVOKABLE MessagesNotifier *messagesFor(const QString &channelId);
