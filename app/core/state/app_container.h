@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QQmlEngine>
+#include <functional>
 #include <memory>
 
 class KeyValueStore;
@@ -25,6 +26,13 @@ class TokenStorage;
 class SessionExpiredNotifier;
 class ApiClient;
 class UploadService;
+class ToastQueueNotifier;
+class NotificationSoundService;
+class SoundPlayer;
+class NotificationCenter;
+class NativeNotificationService;
+class NotificationsNotifier;
+class ServerStatusNotifier;
 
 Q_MOC_INCLUDE("core/theme/theme_provider.h")
 Q_MOC_INCLUDE("core/settings/appearance_prefs_provider.h")
@@ -34,6 +42,9 @@ Q_MOC_INCLUDE("core/router/app_router.h")
 Q_MOC_INCLUDE("core/layout/pane_layout_provider.h")
 Q_MOC_INCLUDE("core/network/realtime_manager.h")
 Q_MOC_INCLUDE("core/network/session_expiry.h")
+Q_MOC_INCLUDE("features/notifications/domain/toast_queue_notifier.h")
+Q_MOC_INCLUDE("features/notifications/domain/notifications_notifier.h")
+Q_MOC_INCLUDE("features/status/domain/server_status_provider.h")
 
 // The one state container: it owns every long-lived holder of the client for the whole run. Holders
 // are made on first use, so a screen that never shows never costs anything.
@@ -51,6 +62,9 @@ class AppContainer : public QObject {
     Q_PROPERTY(PaneLayoutNotifier *paneLayout READ paneLayout CONSTANT)
     Q_PROPERTY(RealtimeManager *realtimeManager READ realtimeManager CONSTANT)
     Q_PROPERTY(SessionExpiredNotifier *sessionExpired READ sessionExpired CONSTANT)
+    Q_PROPERTY(ToastQueueNotifier *toastQueue READ toastQueue CONSTANT)
+    Q_PROPERTY(NotificationsNotifier *notifications READ notifications CONSTANT)
+    Q_PROPERTY(ServerStatusNotifier *serverStatus READ serverStatus CONSTANT)
 
 public:
     // The container becomes the process's instance until it is destroyed.
@@ -84,6 +98,14 @@ public:
     SessionExpiredNotifier *sessionExpired();
     ApiClient &apiClient();
     UploadService &uploadService();
+    // Replace the desktop's notification centre and the audio players; only before first use.
+    void provideNotificationCenter(std::unique_ptr<NotificationCenter> center);
+    void provideSoundPlayerFactory(std::function<std::unique_ptr<SoundPlayer>()> makePlayer);
+    ToastQueueNotifier *toastQueue();
+    NotificationSoundService &notificationSoundService();
+    NativeNotificationService &nativeNotificationService();
+    NotificationsNotifier *notifications();
+    ServerStatusNotifier *serverStatus();
 
 private:
     template <typename T, typename... Args>
@@ -110,4 +132,11 @@ private:
     std::unique_ptr<SessionExpiredNotifier> m_sessionExpired;
     std::unique_ptr<ApiClient> m_apiClient;
     std::unique_ptr<UploadService> m_uploadService;
+    std::unique_ptr<NotificationCenter> m_notificationCenter;
+    std::function<std::unique_ptr<SoundPlayer>()> m_makeSoundPlayer;
+    std::unique_ptr<ToastQueueNotifier> m_toastQueue;
+    std::unique_ptr<NotificationSoundService> m_notificationSoundService;
+    std::unique_ptr<NativeNotificationService> m_nativeNotificationService;
+    std::unique_ptr<NotificationsNotifier> m_notifications;
+    std::unique_ptr<ServerStatusNotifier> m_serverStatus;
 };
