@@ -1,3 +1,4 @@
+#include "features/notifications/presentation/notification_look.h"
 #include "notification_rig.h"
 
 using namespace Qt::StringLiterals;
@@ -394,6 +395,45 @@ private slots:
         QCOMPARE(rig.unreadRequests, QList<QStringList>{asked});
         QCOMPARE(rig.notifier->value().unreadChannelCounts, channels);
         QCOMPARE(rig.notifier->value().unreadDmCounts, dms);
+    }
+
+    void toastRoutes_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QVariantMap>("payload");
+        QTest::addColumn<QString>("target");
+        const QVariantMap withChannel{{u"channel_id"_s, u"c7"_s}};
+        QTest::newRow("direct message") << u"new_dm_message"_s << withChannel << u"/dm/c7"_s;
+        QTest::newRow("direct message without conversation") << u"new_dm_message"_s << QVariantMap{} << QString();
+        QTest::newRow("friend request") << u"friend_request"_s << withChannel << u"/home"_s;
+        QTest::newRow("friend accepted") << u"friend_accepted"_s << QVariantMap{} << u"/home"_s;
+        QTest::newRow("mention") << u"mention"_s << withChannel << u"/channel/c7"_s;
+        QTest::newRow("mention without channel") << u"mention"_s << QVariantMap{} << QString();
+        QTest::newRow("system message") << u"system_message"_s << withChannel << QString();
+    }
+
+    void toastRoutes()
+    {
+        QFETCH(QString, type);
+        QFETCH(QVariantMap, payload);
+        QFETCH(QString, target);
+        QCOMPARE(NotificationLook::routeFor(type, payload), target);
+    }
+
+    void badgeLabel_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("five") << 5 << u"5"_s;
+        QTest::newRow("ninety-nine") << 99 << u"99"_s;
+        QTest::newRow("hundred") << 100 << u"99+"_s;
+    }
+
+    void badgeLabel()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, label);
+        QCOMPARE(NotificationLook::badgeLabel(count), label);
     }
 
     void nothingToReconcileAsksNothing()

@@ -72,3 +72,45 @@ QVariantList ServerStatus::componentList() const
         list << QVariant::fromValue(c);
     return list;
 }
+
+QString StatusComponent::iconName() const
+{
+    if (status == u"ok"_s)
+        return u"check_circle"_s;
+    if (status == u"down"_s)
+        return u"cancel"_s;
+    if (status == u"unconfigured"_s)
+        return u"remove_circle_outline"_s;
+    return u"help_outline"_s;
+}
+
+QString StatusComponent::colorRole() const
+{
+    if (status == u"ok"_s)
+        return u"success"_s;
+    if (status == u"down"_s)
+        return u"danger"_s;
+    return u"textMuted"_s;
+}
+
+QString ServerStatus::headline() const
+{
+    if (status == u"ok"_s)
+        return u"All systems operational"_s;
+    if (status == u"partial"_s)
+        return u"Running with features switched off"_s;
+    if (status == u"degraded"_s)
+        return u"Something is down"_s;
+    return u"Unknown"_s;
+}
+
+QString ServerStatus::headlineRole() const
+{
+    if (status == u"ok"_s)
+        return u"success"_s;
+    if (status == u"partial"_s)
+        return u"warning"_s;
+    if (status == u"degraded"_s)
+        return u"danger"_s;
+    return u"textMuted"_s;
+}

@@ -15,6 +15,8 @@ struct StatusComponent {
     Q_PROPERTY(QString status MEMBER status CONSTANT)
     Q_PROPERTY(QString detail READ detailOrEmpty CONSTANT)
     Q_PROPERTY(QString latencyLabel READ latencyLabel CONSTANT)
+    Q_PROPERTY(QString iconName READ iconName CONSTANT)
+    Q_PROPERTY(QString colorRole READ colorRole CONSTANT)
 
 public:
     QString label;
@@ -26,6 +28,9 @@ public:
     QString detailOrEmpty() const { return detail.value_or(QString()); }
     // "12.0 ms", or empty when the latency is unknown.
     QString latencyLabel() const;
+    // A check, a cross, a dash or a question mark, and the colour role it is drawn in.
+    QString iconName() const;
+    QString colorRole() const;
     bool operator==(const StatusComponent &) const = default;
 };
 
@@ -38,6 +43,8 @@ struct ServerStatus {
     Q_PROPERTY(QString uptimeLabel READ uptimeLabel CONSTANT)
     Q_PROPERTY(QVariantList components READ componentList CONSTANT)
     Q_PROPERTY(QString summaryLine READ summaryLine CONSTANT)
+    Q_PROPERTY(QString headline READ headline CONSTANT)
+    Q_PROPERTY(QString headlineRole READ headlineRole CONSTANT)
 
 public:
     QString status = QStringLiteral("unknown");
@@ -53,5 +60,8 @@ public:
     // "up 1d 1h · v1.2.0 · 3 online"
     QString summaryLine() const;
     QVariantList componentList() const;
+    // The overall verdict and the colour role it is written in.
+    QString headline() const;
+    QString headlineRole() const;
     bool operator==(const ServerStatus &) const = default;
 };
