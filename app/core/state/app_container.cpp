@@ -23,10 +23,18 @@
 #include "core/storage/token_storage.h"
 #include "features/messages/domain/messages_gateway.h"
 #include "features/messages/domain/messages_provider.h"
+#include "core/platform/native_notification_service.h"
+#include "core/platform/notification_sound_service.h"
+#include "features/notifications/domain/notifications_notifier.h"
+#include "features/notifications/domain/toast_queue_notifier.h"
+#include "features/status/domain/server_status_provider.h"
 
 #include "deployment_defaults.h"
 
 #include <QJSEngine>
+#include <QJsonValue>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 AppContainer *g_instance = nullptr;
@@ -44,6 +52,11 @@ AppContainer::~AppContainer()
     // Holders that watch others go first.
     m_messagesFamily.reset();
     m_messagesGateway.reset();
+    m_serverStatus.reset();
+    m_notifications.reset();
+    m_nativeNotificationService.reset();
+    m_notificationSoundService.reset();
+    m_toastQueue.reset();
     m_uploadService.reset();
     m_apiClient.reset();
     m_tokenStorage.reset();
@@ -169,4 +182,75 @@ void AppContainer::setSignedInUser(const std::optional<User> &user)
     m_signedInUser = std::make_unique<std::optional<User>>(user);
     if (changed && m_messagesFamily)
         m_messagesFamily->clear();
+}
+
+namespace {
+// GCC 12 cannot keep string literals in a coroutine frame, so paths are made outside it.
+QCoro::Task<QJsonValue> fetchData(ApiClient *api, QString path, QVariantMap query)
+{
+    const ApiResponse response = co_await api->get(std::move(path), std::move(query));
+    co_return response.data;
+}
+
+QCoro::Task<QJsonValue> fetchUnreadCounts(ApiClient *api, const QStringList &channelIds)
+{
+    return fetchData(api, u"/channels/unread"_s, {{u"channel_ids"_s, channelIds.join(u',')}});
+}
+
+QCoro::Task<QJsonValue> fetchServerStatus(ApiClient *api)
+{
+    return fetchData(api, u"/status"_s, {});
+}
+} // namespace
+
+void AppContainer::provideNotificationCenter(std::unique_ptr<NotificationCenter> center)
+{
+    Q_ASSERT_X(!m_nativeNotificationService, "AppContainer", "native notifications are already in use");
+    m_notificationCenter = std::move(center);
+}
+
+void AppContainer::provideSoundPlayerFactory(std::function<std::unique_ptr<SoundPlayer>()> makePlayer)
+{
+    Q_ASSERT_X(!m_notificationSoundService, "AppContainer", "sounds are already in use");
+    m_makeSoundPlayer = std::move(makePlayer);
+}
+
+ToastQueueNotifier *AppContainer::toastQueue() { return &lazy(m_toastQueue); }
+
+NotificationSoundService &AppContainer::notificationSoundService()
+{
+    return lazy(m_notificationSoundService, m_store, m_makeSoundPlayer);
+}
+
+NativeNotificationService &AppContainer::nativeNotificationService()
+{
+    if (!m_nativeNotificationService) {
+        std::unique_ptr<NotificationCenter> center = m_notificationCenter
+            ? std::move(m_notificationCenter)
+            : std::make_unique<FreedesktopNotificationCenter>();
+        m_nativeNotificationService = std::make_unique<NativeNotificationService>(std::move(center));
+        m_nativeNotificationService->init();
+    }
+    return *m_nativeNotificationService;
+}
+
+NotificationsNotifier *AppContainer::notifications()
+{
+    if (!m_notifications) {
+        ApiClient *api = &apiClient();
+        NotificationsNotifier::Services services{
+            *realtimeManager(), prefs(), *toastQueue(), notificationSoundService(), nativeNotificationService(),
+            [api](QStringList ids) { return fetchUnreadCounts(api, ids); }};
+        m_notifications = std::make_unique<NotificationsNotifier>(std::move(services));
+    }
+    return m_notifications.get();
+}
+
+ServerStatusNotifier *AppContainer::serverStatus()
+{
+    if (!m_serverStatus) {
+        ApiClient *api = &apiClient();
+        m_serverStatus = std::make_unique<ServerStatusNotifier>([api] { return fetchServerStatus(api); });
+    }
+    return m_serverStatus.get();
 }

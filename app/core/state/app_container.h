@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QQmlEngine>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,6 +31,13 @@ class MessagesGateway;
 class MessagesFamily;
 class MessagesNotifier;
 struct User;
+class ToastQueueNotifier;
+class NotificationSoundService;
+class SoundPlayer;
+class NotificationCenter;
+class NativeNotificationService;
+class NotificationsNotifier;
+class ServerStatusNotifier;
 
 Q_MOC_INCLUDE("core/theme/theme_provider.h")
 Q_MOC_INCLUDE("core/settings/appearance_prefs_provider.h")
@@ -40,6 +48,9 @@ Q_MOC_INCLUDE("core/layout/pane_layout_provider.h")
 Q_MOC_INCLUDE("core/network/realtime_manager.h")
 Q_MOC_INCLUDE("core/network/session_expiry.h")
 Q_MOC_INCLUDE("features/messages/domain/messages_provider.h")
+Q_MOC_INCLUDE("features/notifications/domain/toast_queue_notifier.h")
+Q_MOC_INCLUDE("features/notifications/domain/notifications_notifier.h")
+Q_MOC_INCLUDE("features/status/domain/server_status_provider.h")
 
 // The one state container: it owns every long-lived holder of the client for the whole run. Holders
 // are made on first use, so a screen that never shows never costs anything.
@@ -57,6 +68,9 @@ class AppContainer : public QObject {
     Q_PROPERTY(PaneLayoutNotifier *paneLayout READ paneLayout CONSTANT)
     Q_PROPERTY(RealtimeManager *realtimeManager READ realtimeManager CONSTANT)
     Q_PROPERTY(SessionExpiredNotifier *sessionExpired READ sessionExpired CONSTANT)
+    Q_PROPERTY(ToastQueueNotifier *toastQueue READ toastQueue CONSTANT)
+    Q_PROPERTY(NotificationsNotifier *notifications READ notifications CONSTANT)
+    Q_PROPERTY(ServerStatusNotifier *serverStatus READ serverStatus CONSTANT)
 
 public:
     // The container becomes the process's instance until it is destroyed.
@@ -98,6 +112,14 @@ public:
     // The sign-in session tells who is signed in; a change drops every per-user store.
     void setSignedInUser(const std::optional<User> &user);
     const std::optional<User> &signedInUser() const;
+    // Replace the desktop's notification centre and the audio players; only before first use.
+    void provideNotificationCenter(std::unique_ptr<NotificationCenter> center);
+    void provideSoundPlayerFactory(std::function<std::unique_ptr<SoundPlayer>()> makePlayer);
+    ToastQueueNotifier *toastQueue();
+    NotificationSoundService &notificationSoundService();
+    NativeNotificationService &nativeNotificationService();
+    NotificationsNotifier *notifications();
+    ServerStatusNotifier *serverStatus();
 
 private:
     template <typename T, typename... Args>
@@ -127,4 +149,11 @@ private:
     std::unique_ptr<MessagesGateway> m_messagesGateway;
     std::unique_ptr<MessagesFamily> m_messagesFamily;
     std::unique_ptr<std::optional<User>> m_signedInUser;
+    std::unique_ptr<NotificationCenter> m_notificationCenter;
+    std::function<std::unique_ptr<SoundPlayer>()> m_makeSoundPlayer;
+    std::unique_ptr<ToastQueueNotifier> m_toastQueue;
+    std::unique_ptr<NotificationSoundService> m_notificationSoundService;
+    std::unique_ptr<NativeNotificationService> m_nativeNotificationService;
+    std::unique_ptr<NotificationsNotifier> m_notifications;
+    std::unique_ptr<ServerStatusNotifier> m_serverStatus;
 };

@@ -3,7 +3,7 @@ import Ostrel
 
 // The signed-in application around the current page: the connection banner on top, then the
 // panes: server rail, sidebar with its splitter, and the page. Too narrow a window shows only a
-// note asking for more room.
+// note asking for more room. Notification toasts lie over all of it.
 Item {
     id: shell
     // The page the router shows inside the shell.
@@ -72,5 +72,10 @@ Item {
                 sourceComponent: shell.page
             }
         }
+    }
+
+    // Over everything else: the notification toasts in the top right corner.
+    NotificationToastOverlay {
+        anchors.fill: parent
     }
 }

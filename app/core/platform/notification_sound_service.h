@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class KeyValueStore;
+
+// One audio player: it plays one sound at a time.
+class SoundPlayer {
+public:
+    virtual ~SoundPlayer() = default;
+    virtual void stop() = 0;
+    virtual void play(const QUrl &source) = 0;
+};
+
+// Plays through QSoundEffect. The effect is made on the first play, so a client that never sounds
+// never opens an audio output.
+class SoundEffectPlayer final : public SoundPlayer {
+public:
+    SoundEffectPlayer();
+    ~SoundEffectPlayer() override;
+    void stop() override;
+    void play(const QUrl &source) override;
+
+private:
+    std::unique_ptr<class QSoundEffect> m_effect;
+};
+
+// The notification sound and the voice join and leave cues, each kind on a player of its own: a
+// sound cuts off the previous one of its kind, while a notification and a voice cue may overlap.
+// Whether a kind is enabled is read from the preference store on every call, so a change in the
+// settings applies to the very next sound.
+class NotificationSoundService : public QObject {
+    Q_OBJECT
+
+public:
+    using PlayerFactory = std::function<std::unique_ptr<SoundPlayer>()>;
+
+    static const QUrl notificationSound;
+    static const QUrl voiceJoinSound;
+    static const QUrl voiceLeaveSound;
+
+    explicit NotificationSoundService(KeyValueStore &store, PlayerFactory makePlayer = {}, QObject *parent = nullptr);
+    ~NotificationSoundService() override;
+
+    void playNotification();
+    void playVoiceJoin();
+    void playVoiceLeave();
+
+private:
+    bool enabled(const QString &key) const;
+    void playOn(std::unique_ptr<SoundPlayer> &player, const QUrl &source);
+
+    KeyValueStore &m_store;
+    PlayerFactory m_makePlayer;
+    std::unique_ptr<SoundPlayer> m_notificationPlayer;
+    std::unique_ptr<SoundPlayer> m_voicePlayer;
+};
