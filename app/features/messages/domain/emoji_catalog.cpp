@@ -160,7 +160,8 @@ QVariantList EmojiPickerModel::emojis() const
 {
     QVariantList rows;
     const auto row = [&](const QString &emoji, const QString &name) {
-        rows.append(QVariantMap{{u"emoji"_s, emoji}, {u"name"_s, name}});
+        rows.append(QVariantMap{{u"emoji"_s, emoji}, {u"name"_s, name},
+                                {u"picker"_s, QVariant::fromValue(const_cast<EmojiPickerModel *>(this))}});
     };
     const QString query = m_query.trimmed();
     if (!query.isEmpty()) {
@@ -181,6 +182,21 @@ QVariantList EmojiPickerModel::emojis() const
         if (entry.group == m_category)
             row(_withTone(entry), entry.name);
     return rows;
+}
+
+QVariantList EmojiPickerModel::categoryRows() const
+{
+    QVariantList rows;
+    for (const QString &name : categories())
+        rows.append(QVariantMap{{u"name"_s, name}, {u"icon"_s, iconFor(name)}, {u"current"_s, name == m_category},
+                                {u"picker"_s, QVariant::fromValue(const_cast<EmojiPickerModel *>(this))}});
+    return rows;
+}
+
+void EmojiPickerModel::choose(const QString &emoji)
+{
+    recordUse(emoji);
+    emit chosen(emoji);
 }
 
 void EmojiPickerModel::recordUse(const QString &emoji)

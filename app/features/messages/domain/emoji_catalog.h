@@ -45,8 +45,10 @@ class EmojiPickerModel : public QObject {
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY emojisChanged)
     // 0 for the default yellow, 1 ... 5 for light ... dark.
     Q_PROPERTY(int skinTone READ skinTone WRITE setSkinTone NOTIFY emojisChanged)
-    // { emoji, name } rows.
+    // { emoji, name, picker } rows (delegates act through `picker`).
     Q_PROPERTY(QVariantList emojis READ emojis NOTIFY emojisChanged)
+    // { name, icon, current, picker } rows for the category tabs.
+    Q_PROPERTY(QVariantList categoryRows READ categoryRows NOTIFY emojisChanged)
 
 public:
     static inline const QString kRecent = QStringLiteral("Recent");
@@ -63,6 +65,10 @@ public:
     int skinTone() const { return m_skinTone; }
     void setSkinTone(int tone);
     QVariantList emojis() const;
+    QVariantList categoryRows() const;
+
+    // A cell was clicked: remembered as recent, then announced.
+    Q_INVOKABLE void choose(const QString &emoji);
 
     // Marks an emoji as used (first in the recent list).
     Q_INVOKABLE void recordUse(const QString &emoji);
@@ -71,6 +77,7 @@ public:
 
 signals:
     void emojisChanged();
+    void chosen(const QString &emoji);
 
 private:
     QString _withTone(const EmojiCatalog::Entry &entry) const;
