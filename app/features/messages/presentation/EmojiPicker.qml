@@ -8,6 +8,8 @@ import Ostrel
 Rectangle {
     id: picker
     signal picked(string emoji)
+    // The tab shown ("Recent" when the picker opens).
+    property alias category: catalog.category
 
     implicitWidth: 350
     implicitHeight: 400
