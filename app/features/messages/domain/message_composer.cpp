@@ -99,7 +99,8 @@ QVariantList MessageComposer::commands() const
 {
     QVariantList rows;
     for (const auto &command : m_commands)
-        rows.append(QVariantMap{{u"name"_s, command.name}, {u"description"_s, command.description}});
+        rows.append(QVariantMap{{u"name"_s, command.name}, {u"description"_s, command.description},
+                                {u"composer"_s, QVariant::fromValue(const_cast<MessageComposer *>(this))}});
     return rows;
 }
 

@@ -26,7 +26,7 @@ class MessageComposer : public QObject {
     Q_PROPERTY(MessagesNotifier *store READ store WRITE setStore NOTIFY storeChanged)
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
     Q_PROPERTY(bool hasText READ hasText NOTIFY textChanged)
-    // Rows of the command menu: { name, description }.
+    // Rows of the command menu: { name, description, composer } (delegates act through `composer`).
     Q_PROPERTY(QVariantList commands READ commands NOTIFY commandsChanged)
     Q_PROPERTY(bool commandMenuVisible READ commandMenuVisible NOTIFY commandsChanged)
     Q_PROPERTY(bool aiPending READ aiPending NOTIFY aiPendingChanged)

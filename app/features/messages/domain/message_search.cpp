@@ -44,6 +44,16 @@ QVariantList MessageSearch::resultList() const
     return list;
 }
 
+QVariantList MessageSearch::rows() const
+{
+    QVariantList list;
+    if (m_results)
+        for (const Message &m : *m_results)
+            list.append(QVariantMap{{u"message"_s, QVariant::fromValue(m)},
+                                    {u"search"_s, QVariant::fromValue(const_cast<MessageSearch *>(this))}});
+    return list;
+}
+
 void MessageSearch::search(const QString &query)
 {
     const QString trimmed = query.trimmed();

@@ -22,6 +22,8 @@ class MessageSearch : public QObject {
     Q_PROPERTY(bool hasResults READ hasResults NOTIFY resultsChanged)
     // Message values, in the order received.
     Q_PROPERTY(QVariantList results READ resultList NOTIFY resultsChanged)
+    // The same as rows for a list view: { message, search } (delegates act through `search`).
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY resultsChanged)
 
 public:
     explicit MessageSearch(QObject *parent = nullptr);
@@ -33,11 +35,15 @@ public:
     bool hasResults() const { return m_results.has_value(); }
     const std::optional<QList<Message>> &results() const { return m_results; }
     QVariantList resultList() const;
+    QVariantList rows() const;
 
     // Does nothing for a query that is empty once trimmed.
     Q_INVOKABLE void search(const QString &query);
+    // A result row was chosen.
+    Q_INVOKABLE void choose(const QVariant &message) { emit chosen(message); }
 
 signals:
+    void chosen(const QVariant &message);
     void channelIdChanged();
     void searchingChanged();
     void resultsChanged();

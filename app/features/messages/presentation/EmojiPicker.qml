@@ -1,0 +1,176 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls.Basic as Basic
+import Ostrel
+
+// The emoji grid: category tabs (recently used first), a search field, eight columns of 28-point
+// emoji and the skin tone choice. Picking one raises `picked`; the caller closes the dialog.
+Rectangle {
+    id: picker
+    signal picked(string emoji)
+    // The tab shown ("Recent" when the picker opens).
+    property alias category: catalog.category
+
+    implicitWidth: 350
+    implicitHeight: 400
+    color: AppTheme.colors.surfaceRaised
+    radius: 8
+    border.color: AppTheme.colors.border
+
+    readonly property int columns: 8
+    readonly property var tones: ["✋", "✋🏻", "✋🏼", "✋🏽", "✋🏾", "✋🏿"]
+
+    EmojiPickerModel {
+        id: catalog
+        onChosen: emoji => picker.picked(emoji)
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 8
+        spacing: 6
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 6
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: 32
+                radius: 6
+                color: AppTheme.colors.surface
+                border.color: searchField.activeFocus ? AppTheme.colors.accent : AppTheme.colors.border
+                MaterialIcon {
+                    id: searchIcon
+                    anchors.left: parent.left
+                    anchors.leftMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "search"
+                    size: 16
+                    color: AppTheme.colors.textMuted
+                }
+                TextInput {
+                    id: searchField
+                    anchors.left: searchIcon.right
+                    anchors.leftMargin: 6
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: AppTheme.colors.text
+                    font: AppTypography.bodyMedium.font
+                    clip: true
+                    onTextChanged: catalog.query = text
+                    AppText {
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: searchField.text.length === 0
+                        text: "Search"
+                        textStyle: AppTypography.bodyMedium
+                        color: AppTheme.colors.textMuted
+                        lineHeight: 1
+                    }
+                }
+            }
+            // Skin tone: cycles through the six forms.
+            Rectangle {
+                implicitWidth: 32
+                implicitHeight: 32
+                radius: 6
+                color: toneArea.containsMouse ? AppTheme.colors.hover : "transparent"
+                Text {
+                    anchors.centerIn: parent
+                    text: picker.tones[catalog.skinTone]
+                    font.family: AppTypography.emojiFamily
+                    font.pixelSize: 18
+                }
+                MouseArea {
+                    id: toneArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: catalog.skinTone = (catalog.skinTone + 1) % 6
+                }
+                AppToolTip { text: "Skin tone"; visible: toneArea.containsMouse }
+            }
+        }
+
+        Row {
+            Layout.fillWidth: true
+            spacing: 2
+            visible: catalog.query.length === 0
+            Repeater {
+                model: catalog.categoryRows
+                delegate: Rectangle {
+                    id: tab
+                    required property var modelData
+                    readonly property bool current: modelData.current
+                    width: 32
+                    height: 30
+                    radius: 6
+                    color: current ? AppTheme.colors.selected : (tabArea.containsMouse ? AppTheme.colors.hover : "transparent")
+                    MaterialIcon {
+                        anchors.centerIn: parent
+                        name: tab.modelData.icon
+                        size: 18
+                        color: tab.current ? AppTheme.colors.accent : AppTheme.colors.textSecondary
+                    }
+                    MouseArea {
+                        id: tabArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onClicked: tab.modelData.picker.category = tab.modelData.name
+                    }
+                    AppToolTip { text: tab.modelData.name; visible: tabArea.containsMouse }
+                }
+            }
+        }
+
+        AppText {
+            Layout.fillWidth: true
+            text: catalog.query.length > 0 ? "Search results" : catalog.category
+            textStyle: AppTypography.labelLarge
+            color: AppTheme.colors.textSecondary
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            GridView {
+                id: grid
+                anchors.fill: parent
+                clip: true
+                cellWidth: Math.floor(width / picker.columns)
+                cellHeight: cellWidth
+                model: catalog.emojis
+                boundsBehavior: Flickable.StopAtBounds
+                Basic.ScrollBar.vertical: AppScrollBar {}
+                delegate: Rectangle {
+                    id: cell
+                    required property var modelData
+                    width: Math.floor(GridView.view.width / 8)
+                    height: Math.floor(GridView.view.width / 8)
+                    radius: 6
+                    color: cellArea.containsMouse ? AppTheme.colors.hover : "transparent"
+                    Text {
+                        anchors.centerIn: parent
+                        text: cell.modelData.emoji
+                        font.family: AppTypography.emojiFamily
+                        font.pixelSize: 28
+                    }
+                    MouseArea {
+                        id: cellArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onClicked: cell.modelData.picker.choose(cell.modelData.emoji)
+                    }
+                }
+            }
+
+            AppText {
+                anchors.centerIn: parent
+                visible: grid.count === 0
+                text: catalog.query.length > 0 ? "No emoji found" : "No Recents"
+                textStyle: AppTypography.bodyMedium
+                color: AppTheme.colors.textMuted
+            }
+        }
+    }
+}
