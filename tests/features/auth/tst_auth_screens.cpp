@@ -92,7 +92,12 @@ private slots:
         v.container->router()->go(u"/auth/register"_s);
         QTRY_VERIFY(v.item(u"registerScreen"_s));
         QSignalSpy toasts(v.overlay, &OverlayHost::toastRequested);
-        v.server.script = [](const ExchangePtr &x) { x->respond(201, kSignedIn); };
+        v.server.script = [](const ExchangePtr &x) {
+            if (x->request.path() == u"/api/auth/register"_s)
+                x->respond(201, kSignedIn);
+            else
+                x->respond(404);
+        };
 
         // Nothing is checked while typing; the submit shows every problem and sends nothing.
         v.type(u"registerScreen"_s, u"usernameField"_s, u"ad"_s);
@@ -113,8 +118,9 @@ private slots:
         QVERIFY(v.container->auth()->loading());
 
         QTRY_COMPARE(v.container->router()->location(), u"/home"_s);
-        QCOMPARE(v.server.requests.size(), 1);
-        QCOMPARE(v.server.requests.at(0).body,
+        // (The socket's handshake also reaches this server once signed in; only REST counts here.)
+        QCOMPARE(v.server.count(u"/api/auth/register"_s), 1);
+        QCOMPARE(v.server.requestsTo(u"/api/auth/register"_s).at(0).body,
                  QByteArray(R"({"email":"ada@x.test","password":"long-enough","username":"ada_1"})"));
         QCOMPARE(toasts.count(), 1);
         QCOMPARE(toasts.at(0).at(0).toString(), u"Check your email to verify your account."_s);
