@@ -38,6 +38,12 @@ Rectangle {
                 value: app.page
                 when: shell.item !== null
             }
+            Binding {
+                target: shell.item
+                property: "banner"
+                value: connectionBanner
+                when: shell.item !== null
+            }
         }
     }
 
@@ -49,12 +55,34 @@ Rectangle {
         id: emptyChannel
         EmptyChannelView {}
     }
+    Component {
+        id: login
+        LoginScreen {}
+    }
+    Component {
+        id: register
+        RegisterScreen {}
+    }
+    Component {
+        id: forgotPassword
+        ForgotPasswordScreen {}
+    }
+    Component {
+        id: connectionBanner
+        ConnectionBanner {}
+    }
 
     // The page of a route; none (an empty box) for pages this build does not have.
     function pageFor(name: string): Component {
         switch (name) {
         case "home":
             return emptyChannel
+        case "login":
+            return login
+        case "register":
+            return register
+        case "forgotPassword":
+            return forgotPassword
         default:
             return null
         }

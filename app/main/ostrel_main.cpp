@@ -9,6 +9,7 @@
 #include "core/settings/prefs_controller.h"
 #include "core/state/app_container.h"
 #include "core/theme/app_typography.h"
+#include "features/auth/domain/auth_provider.h"
 #include "main/korva_app_shell.h"
 
 #include <QGuiApplication>
@@ -114,6 +115,9 @@ void main()
     g_bounds = new WindowBounds(window, store, g_container);
     auto *shell = new KorvaAppShell(window, services.tray(), store, *g_bounds, [] { quitOstrel(); }, &isQuitting, g_container);
     shell->start();
+
+    // The sign-in session starts restoring from the stored tokens; the router follows it.
+    g_container->auth();
 
     // 7. The root view.
     startRootView(window);

@@ -21,6 +21,7 @@
 #include "core/theme/tokens.h"
 #include "core/storage/keychain_secret_store.h"
 #include "core/storage/token_storage.h"
+#include "features/auth/domain/auth_provider.h"
 #include "features/messages/domain/messages_gateway.h"
 #include "features/messages/domain/messages_provider.h"
 #include "core/platform/native_notification_service.h"
@@ -50,6 +51,7 @@ AppContainer::AppContainer(KeyValueStore &store, QObject *parent)
 AppContainer::~AppContainer()
 {
     // Holders that watch others go first.
+    m_auth.reset();
     m_messagesFamily.reset();
     m_messagesGateway.reset();
     m_serverStatus.reset();
@@ -108,10 +110,13 @@ PaneLayoutNotifier *AppContainer::paneLayout() { return &lazy(m_paneLayout, m_st
 
 RealtimeManager *AppContainer::realtimeManager()
 {
-    // Until the token store joins the container there is no access token to offer, and connect()
-    // then stays disconnected exactly as it does for a signed-out user.
-    RealtimeManager::TokenProvider accessToken = [] { return QString(); };
-    return &lazy(m_realtimeManager, websocketBaseFor(QStringLiteral(OSTREL_DEFAULT_BACKEND_URL)),
+    // The socket cannot wait for the credential store; the sign-in session has loaded the tokens
+    // before it asks the socket to connect, so the remembered token is the current one (renewals
+    // included). Without one, connect() stays disconnected as it does for a signed-out user.
+    RealtimeManager::TokenProvider accessToken = [this] {
+        return tokenStorage().cachedAccessToken().value_or(QString());
+    };
+    return &lazy(m_realtimeManager, websocketBaseFor(deployment().backendUrl().toString()),
                  std::move(accessToken), Clock::system(), std::make_unique<SystemNetworkReachability>());
 }
 
@@ -152,6 +157,28 @@ ApiClient &AppContainer::apiClient()
 }
 
 UploadService &AppContainer::uploadService() { return lazy(m_uploadService, apiClient()); }
+
+void AppContainer::provideDeployment(const DeploymentSettings &settings)
+{
+    Q_ASSERT_X(!m_apiClient && !m_realtimeManager, "AppContainer", "the backend address is already in use");
+    m_deployment = std::make_unique<DeploymentSettings>(settings);
+}
+
+AuthNotifier *AppContainer::auth()
+{
+    if (!m_auth) {
+        m_auth = std::make_unique<AuthNotifier>(apiClient(), tokenStorage(), *realtimeManager(), *sessionExpired());
+        AuthNotifier *auth = m_auth.get();
+        AppRouter *appRouter = router();
+        // Queued: the screen that caused the change hears the new state before the router replaces it.
+        QObject::connect(auth, &AuthNotifier::stateChanged, appRouter,
+                         [auth, appRouter] { appRouter->setLoggedIn(auth->isLoggedIn()); }, Qt::QueuedConnection);
+        // The per-user stores follow whoever the session says is signed in.
+        QObject::connect(auth, &AuthNotifier::stateChanged, this, [this, auth] { setSignedInUser(auth->currentUser()); });
+        auth->start();
+    }
+    return m_auth.get();
+}
 
 MessagesGateway &AppContainer::messagesGateway()
 {

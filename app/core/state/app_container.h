@@ -27,6 +27,7 @@ class TokenStorage;
 class SessionExpiredNotifier;
 class ApiClient;
 class UploadService;
+class AuthNotifier;
 class MessagesGateway;
 class MessagesFamily;
 class MessagesNotifier;
@@ -47,6 +48,7 @@ Q_MOC_INCLUDE("core/router/app_router.h")
 Q_MOC_INCLUDE("core/layout/pane_layout_provider.h")
 Q_MOC_INCLUDE("core/network/realtime_manager.h")
 Q_MOC_INCLUDE("core/network/session_expiry.h")
+Q_MOC_INCLUDE("features/auth/domain/auth_provider.h")
 Q_MOC_INCLUDE("features/messages/domain/messages_provider.h")
 Q_MOC_INCLUDE("features/notifications/domain/toast_queue_notifier.h")
 Q_MOC_INCLUDE("features/notifications/domain/notifications_notifier.h")
@@ -71,6 +73,7 @@ class AppContainer : public QObject {
     Q_PROPERTY(ToastQueueNotifier *toastQueue READ toastQueue CONSTANT)
     Q_PROPERTY(NotificationsNotifier *notifications READ notifications CONSTANT)
     Q_PROPERTY(ServerStatusNotifier *serverStatus READ serverStatus CONSTANT)
+    Q_PROPERTY(AuthNotifier *auth READ auth CONSTANT)
 
 public:
     // The container becomes the process's instance until it is destroyed.
@@ -104,6 +107,11 @@ public:
     SessionExpiredNotifier *sessionExpired();
     ApiClient &apiClient();
     UploadService &uploadService();
+    // Replaces the deployment settings (the backend's address); only before their first use.
+    void provideDeployment(const DeploymentSettings &settings);
+    // The sign-in session. The first use starts restoring the session from the stored tokens and
+    // ties the router's signed-in flag to it.
+    AuthNotifier *auth();
     // One message store per channel id (see MessagesFamily for who keeps a store alive).
     MessagesGateway &messagesGateway();
     MessagesFamily &messagesFamily();
@@ -146,6 +154,7 @@ private:
     std::unique_ptr<SessionExpiredNotifier> m_sessionExpired;
     std::unique_ptr<ApiClient> m_apiClient;
     std::unique_ptr<UploadService> m_uploadService;
+    std::unique_ptr<AuthNotifier> m_auth;
     std::unique_ptr<MessagesGateway> m_messagesGateway;
     std::unique_ptr<MessagesFamily> m_messagesFamily;
     std::unique_ptr<std::optional<User>> m_signedInUser;

@@ -27,6 +27,9 @@ public:
     QCoro::Task<std::optional<QString>> getAccessToken();
     QCoro::Task<std::optional<QString>> getRefreshToken();
     QCoro::Task<bool> hasTokens();
+    // The access token as last loaded or saved, without waiting; none before the first load has
+    // finished. For callers that cannot wait, such as the realtime socket's address.
+    std::optional<QString> cachedAccessToken() const { return m_loaded ? m_access : std::nullopt; }
     // Access first; throws SecretStoreError when the credential store refuses a write.
     QCoro::Task<> saveTokens(QString access, QString refresh);
     // Forgets both in memory at once, then removes them from the credential store (access first);
