@@ -21,6 +21,7 @@
 #include "core/theme/tokens.h"
 #include "core/storage/keychain_secret_store.h"
 #include "core/storage/token_storage.h"
+#include "features/servers/domain/server_session.h"
 
 #include "deployment_defaults.h"
 
@@ -40,6 +41,7 @@ AppContainer::AppContainer(KeyValueStore &store, QObject *parent)
 AppContainer::~AppContainer()
 {
     // Holders that watch others go first.
+    m_serverSession.reset();
     m_uploadService.reset();
     m_apiClient.reset();
     m_tokenStorage.reset();
@@ -135,3 +137,12 @@ ApiClient &AppContainer::apiClient()
 }
 
 UploadService &AppContainer::uploadService() { return lazy(m_uploadService, apiClient()); }
+
+ServerSession *AppContainer::serverSession()
+{
+    if (!m_serverSession) {
+        lazy(m_serverSession, apiClient(), realtimeManager());
+        m_serverSession->attachRouter(router());
+    }
+    return m_serverSession.get();
+}

@@ -25,6 +25,7 @@ class TokenStorage;
 class SessionExpiredNotifier;
 class ApiClient;
 class UploadService;
+class ServerSession;
 
 Q_MOC_INCLUDE("core/theme/theme_provider.h")
 Q_MOC_INCLUDE("core/settings/appearance_prefs_provider.h")
@@ -34,6 +35,7 @@ Q_MOC_INCLUDE("core/router/app_router.h")
 Q_MOC_INCLUDE("core/layout/pane_layout_provider.h")
 Q_MOC_INCLUDE("core/network/realtime_manager.h")
 Q_MOC_INCLUDE("core/network/session_expiry.h")
+Q_MOC_INCLUDE("features/servers/domain/server_session.h")
 
 // The one state container: it owns every long-lived holder of the client for the whole run. Holders
 // are made on first use, so a screen that never shows never costs anything.
@@ -51,6 +53,7 @@ class AppContainer : public QObject {
     Q_PROPERTY(PaneLayoutNotifier *paneLayout READ paneLayout CONSTANT)
     Q_PROPERTY(RealtimeManager *realtimeManager READ realtimeManager CONSTANT)
     Q_PROPERTY(SessionExpiredNotifier *sessionExpired READ sessionExpired CONSTANT)
+    Q_PROPERTY(ServerSession *serverSession READ serverSession CONSTANT)
 
 public:
     // The container becomes the process's instance until it is destroyed.
@@ -84,6 +87,8 @@ public:
     SessionExpiredNotifier *sessionExpired();
     ApiClient &apiClient();
     UploadService &uploadService();
+    // Servers, channel trees, member lists, the channel cache and the selected server.
+    ServerSession *serverSession();
 
 private:
     template <typename T, typename... Args>
@@ -110,4 +115,5 @@ private:
     std::unique_ptr<SessionExpiredNotifier> m_sessionExpired;
     std::unique_ptr<ApiClient> m_apiClient;
     std::unique_ptr<UploadService> m_uploadService;
+    std::unique_ptr<ServerSession> m_serverSession;
 };
