@@ -95,13 +95,13 @@ Item {
         NavMenuItem {
             text: "Edit Channel"
             iconName: "edit"
-            action: () => tile.editRequested()
+            run: () => tile.editRequested()
         }
         NavMenuItem {
             text: "Delete Channel"
             iconName: "delete"
             danger: true
-            action: () => tile.deleteRequested()
+            run: () => tile.deleteRequested()
         }
     }
 }

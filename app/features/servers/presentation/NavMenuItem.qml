@@ -3,13 +3,13 @@ import QtQuick.Templates as T
 import Ostrel
 
 // One entry of a NavMenu: an optional icon and a label, in the danger colour for destructive ones.
-// `action` runs after the menu has closed.
+// `run` runs after the menu has closed.
 T.MenuItem {
     id: item
     property string iconName
     property color iconColor: item.danger ? AppTheme.colors.danger : AppTheme.colors.textSecondary
     property bool danger: false
-    property var action: null
+    property var run: null
 
     implicitWidth: 220
     implicitHeight: 30
@@ -19,7 +19,7 @@ T.MenuItem {
     onTriggered: {
         const owner = item.menu as NavMenu
         if (owner)
-            owner.actAfterClose(item.action)
+            owner.actAfterClose(item.run)
     }
 
     contentItem: Row {

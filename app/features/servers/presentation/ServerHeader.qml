@@ -51,12 +51,12 @@ Rectangle {
             text: "Invite People"
             iconName: "person_add"
             iconColor: AppTheme.colors.accent
-            action: () => invite.open()
+            run: () => invite.open()
         }
         NavMenuItem {
             text: "Server Settings"
             iconName: "settings"
-            action: () => settings.open()
+            run: () => settings.open()
         }
         NavMenuSeparator {}
         NavMenuItem {
@@ -64,7 +64,7 @@ Rectangle {
             text: header.owner ? "Delete Server" : "Leave Server"
             iconName: header.owner ? "delete" : "logout"
             danger: true
-            action: () => leave.open()
+            run: () => leave.open()
         }
     }
 

@@ -93,7 +93,7 @@ Rectangle {
                     text: modelData.label
                     iconName: modelData.icon
                     iconColor: modelData.color
-                    action: modelData.choose
+                    run: modelData.choose
                 }
             }
         }
