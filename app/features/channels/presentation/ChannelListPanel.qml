@@ -21,7 +21,10 @@ Rectangle {
         session.familyRevision
         return session.channels(serverId)
     }
-    readonly property var server: {
+    // What is drawn; taken from the server's channel tree unless given.
+    property string loadStatus: channels ? channels.status : "loading"
+    property var categories: channels ? channels.categories : []
+    property var server: {
         if (!session)
             return undefined
         session.servers.servers
@@ -31,7 +34,7 @@ Rectangle {
     // One entry per category, carrying what its section needs.
     readonly property var entries: {
         const list = []
-        const categories = panel.channels ? panel.channels.categories : []
+        const categories = panel.categories
         for (const category of categories) {
             const id = category.id
             list.push({ category: category, unreadSource: panel.unreadSource,
@@ -77,21 +80,21 @@ Rectangle {
 
         AppSpinner {
             anchors.centerIn: parent
-            visible: panel.channels !== null && panel.channels.status === "loading"
+            visible: panel.loadStatus === "loading"
         }
         ApiErrorView {
             anchors.fill: parent
-            visible: panel.channels !== null && panel.channels.status === "error"
+            visible: panel.loadStatus === "error"
             error: panel.channels ? panel.channels.error : undefined
             retryable: true
-            onRetryRequested: panel.channels.rebuild()
+            onRetryRequested: if (panel.channels) panel.channels.rebuild()
         }
         ListView {
             id: tree
             objectName: "channelTree"
             anchors.fill: parent
             anchors.topMargin: 8
-            visible: panel.channels !== null && panel.channels.status === "data"
+            visible: panel.loadStatus === "data"
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: panel.entries

@@ -176,3 +176,19 @@ QCoro::Task<> MembersNotifier::_reload()
 QVariantList MembersNotifier::memberList() const { return RecordQml::listOf(m_members); }
 QVariantList MembersNotifier::onlineList() const { return RecordQml::listOf(onlineMembers(m_members)); }
 QVariantList MembersNotifier::offlineList() const { return RecordQml::listOf(offlineMembers(m_members)); }
+
+QString MemberRules::shownName(const QVariant &member) const
+{
+    if (member.canConvert<ServerMemberInfo>() && member.metaType() == QMetaType::fromType<ServerMemberInfo>())
+        return memberShownName(member.value<ServerMemberInfo>());
+    const QVariantMap map = member.toMap();
+    ServerMemberInfo info;
+    auto text = [&](const QString &key) -> std::optional<QString> {
+        const QVariant value = map.value(key);
+        return value.isNull() || !value.isValid() ? std::nullopt : std::optional<QString>(value.toString());
+    };
+    info.nickname = text(u"nickname"_s);
+    info.displayName = text(u"displayName"_s);
+    info.username = text(u"username"_s);
+    return memberShownName(info);
+}

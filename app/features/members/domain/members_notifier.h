@@ -88,5 +88,6 @@ class MemberRules : public QObject {
 public:
     using QObject::QObject;
     static MemberRules *create(QQmlEngine *, QJSEngine *) { return new MemberRules; }
-    Q_INVOKABLE QString shownName(const ServerMemberInfo &member) const { return memberShownName(member); }
+    // Takes a member record, or a map with the same keys (previews hand those in).
+    Q_INVOKABLE QString shownName(const QVariant &member) const;
 };

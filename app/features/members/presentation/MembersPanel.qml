@@ -16,8 +16,10 @@ Rectangle {
         session.familyRevision
         return session.members(serverId)
     }
-    readonly property var online: members ? members.online : []
-    readonly property var offline: members ? members.offline : []
+    // What is drawn; taken from the server's member list unless given.
+    property string loadStatus: members ? members.status : "loading"
+    property var online: members ? members.online : []
+    property var offline: members ? members.offline : []
     readonly property var onlineEntries: _entries(online)
     readonly property var offlineEntries: _entries(offline)
     function _entries(members) {
@@ -41,19 +43,19 @@ Rectangle {
 
     AppSpinner {
         anchors.centerIn: parent
-        visible: panel.members !== null && panel.members.status === "loading"
+        visible: panel.loadStatus === "loading"
     }
     ApiErrorView {
         anchors { left: parent.left; right: parent.right; top: title.bottom; bottom: parent.bottom }
-        visible: panel.members !== null && panel.members.status === "error"
+        visible: panel.loadStatus === "error"
         error: panel.members ? panel.members.error : undefined
         retryable: true
-        onRetryRequested: panel.members.rebuild()
+        onRetryRequested: if (panel.members) panel.members.rebuild()
     }
 
     Flickable {
         anchors { left: parent.left; right: parent.right; top: title.bottom; topMargin: 8; bottom: parent.bottom }
-        visible: panel.members !== null && panel.members.status === "data"
+        visible: panel.loadStatus === "data"
         contentHeight: groups.implicitHeight + 8
         clip: true
         boundsBehavior: Flickable.StopAtBounds

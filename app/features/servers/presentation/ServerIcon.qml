@@ -10,7 +10,8 @@ Item {
     property string iconUrl
     // A Material icon name drawn instead of a picture or letter.
     property string iconName
-    property color iconColor: "white"
+    // White on the accent; on the idle tile the theme's text colour, so the light theme can read it.
+    property color iconColor: selected ? "white" : AppTheme.colors.text
     property bool selected: false
     // Whether unread activity is shown (the rule that hides it for muted servers is applied by the caller).
     property bool unread: false
@@ -68,7 +69,7 @@ Item {
             visible: icon.iconName.length === 0 && !picture.visible
             text: ServerRules.initial(icon.label)
             textFormat: Text.PlainText
-            color: "white"
+            color: icon.selected ? "white" : AppTheme.colors.text
             font.family: AppTypography.fontFamily
             font.bold: true
             font.pointSize: 18

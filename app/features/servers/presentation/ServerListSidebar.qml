@@ -17,7 +17,8 @@ Rectangle {
     signal serverSelected(string serverId)
     signal settingsRequested()
 
-    readonly property var servers: session && session.servers.status === "data" ? session.servers.servers : []
+    // The servers shown, in list order (nothing while the list loads or failed).
+    property var servers: session && session.servers.status === "data" ? session.servers.servers : []
     readonly property int unreadRevision: unreadSource ? unreadSource.revision : 0
     // One entry per server, carrying what its icon shows and does.
     readonly property var entries: {
@@ -62,7 +63,6 @@ Rectangle {
                 objectName: "directMessagesIcon"
                 label: "Direct Messages"
                 iconName: "chat_bubble"
-                iconColor: "white"
                 selected: rail.selectedServerId.length === 0
                 unread: {
                     rail.unreadRevision
