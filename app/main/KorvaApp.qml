@@ -30,7 +30,20 @@ Rectangle {
                 id: shell
                 anchors.fill: parent
                 active: app.inShell
-                sourceComponent: AppShell {}
+                sourceComponent: AppShell {
+                    rail: Component {
+                        ServerListSidebar {
+                            onSettingsRequested: AppContainer.router.push("/settings")
+                        }
+                    }
+                    sidebar: Component {
+                        ChannelListPanel {
+                            serverId: AppContainer.serverSession.selectedServerId
+                            visible: serverId.length > 0
+                            onSettingsRequested: AppContainer.router.push("/settings")
+                        }
+                    }
+                }
             }
             Binding {
                 target: shell.item

@@ -22,6 +22,7 @@
 #include "core/storage/keychain_secret_store.h"
 #include "core/storage/token_storage.h"
 #include "features/auth/domain/auth_provider.h"
+#include "features/servers/domain/server_session.h"
 #include "features/messages/domain/messages_gateway.h"
 #include "features/messages/domain/messages_provider.h"
 #include "core/platform/native_notification_service.h"
@@ -52,6 +53,7 @@ AppContainer::~AppContainer()
 {
     // Holders that watch others go first.
     m_auth.reset();
+    m_serverSession.reset();
     m_messagesFamily.reset();
     m_messagesGateway.reset();
     m_serverStatus.reset();
@@ -180,6 +182,15 @@ AuthNotifier *AppContainer::auth()
     return m_auth.get();
 }
 
+ServerSession *AppContainer::serverSession()
+{
+    if (!m_serverSession) {
+        lazy(m_serverSession, apiClient(), realtimeManager());
+        m_serverSession->attachRouter(router());
+    }
+    return m_serverSession.get();
+}
+
 MessagesGateway &AppContainer::messagesGateway()
 {
     if (!m_messagesGateway)
@@ -209,6 +220,8 @@ void AppContainer::setSignedInUser(const std::optional<User> &user)
     m_signedInUser = std::make_unique<std::optional<User>>(user);
     if (changed && m_messagesFamily)
         m_messagesFamily->clear();
+    if (changed && m_serverSession)
+        m_serverSession->reset(user.has_value());
 }
 
 namespace {

@@ -28,6 +28,7 @@ class SessionExpiredNotifier;
 class ApiClient;
 class UploadService;
 class AuthNotifier;
+class ServerSession;
 class MessagesGateway;
 class MessagesFamily;
 class MessagesNotifier;
@@ -49,6 +50,7 @@ Q_MOC_INCLUDE("core/layout/pane_layout_provider.h")
 Q_MOC_INCLUDE("core/network/realtime_manager.h")
 Q_MOC_INCLUDE("core/network/session_expiry.h")
 Q_MOC_INCLUDE("features/auth/domain/auth_provider.h")
+Q_MOC_INCLUDE("features/servers/domain/server_session.h")
 Q_MOC_INCLUDE("features/messages/domain/messages_provider.h")
 Q_MOC_INCLUDE("features/notifications/domain/toast_queue_notifier.h")
 Q_MOC_INCLUDE("features/notifications/domain/notifications_notifier.h")
@@ -74,6 +76,7 @@ class AppContainer : public QObject {
     Q_PROPERTY(NotificationsNotifier *notifications READ notifications CONSTANT)
     Q_PROPERTY(ServerStatusNotifier *serverStatus READ serverStatus CONSTANT)
     Q_PROPERTY(AuthNotifier *auth READ auth CONSTANT)
+    Q_PROPERTY(ServerSession *serverSession READ serverSession CONSTANT)
 
 public:
     // The container becomes the process's instance until it is destroyed.
@@ -112,6 +115,8 @@ public:
     // The sign-in session. The first use starts restoring the session from the stored tokens and
     // ties the router's signed-in flag to it.
     AuthNotifier *auth();
+    // Servers, channel trees, member lists, the channel cache and the selected server.
+    ServerSession *serverSession();
     // One message store per channel id (see MessagesFamily for who keeps a store alive).
     MessagesGateway &messagesGateway();
     MessagesFamily &messagesFamily();
@@ -155,6 +160,7 @@ private:
     std::unique_ptr<ApiClient> m_apiClient;
     std::unique_ptr<UploadService> m_uploadService;
     std::unique_ptr<AuthNotifier> m_auth;
+    std::unique_ptr<ServerSession> m_serverSession;
     std::unique_ptr<MessagesGateway> m_messagesGateway;
     std::unique_ptr<MessagesFamily> m_messagesFamily;
     std::unique_ptr<std::optional<User>> m_signedInUser;

@@ -48,6 +48,21 @@ Column {
         Accessible.name: field.label
         onAccepted: field.accepted()
 
+        // The template draws no hint of its own.
+        Text {
+            objectName: "placeholder"
+            x: input.leftPadding
+            width: input.width - input.leftPadding - input.rightPadding
+            anchors.verticalCenter: parent.verticalCenter
+            visible: input.text.length === 0 && input.preeditText.length === 0
+            text: input.placeholderText
+            textFormat: Text.PlainText
+            color: input.placeholderTextColor
+            font: input.font
+            horizontalAlignment: input.horizontalAlignment
+            elide: Text.ElideRight
+        }
+
         background: Rectangle {
             radius: 6
             color: AppTheme.colors.surfaceRaised

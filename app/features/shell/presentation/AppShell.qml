@@ -19,6 +19,14 @@ Item {
     readonly property bool narrow: width < minimumWidth
     readonly property PaneLayoutNotifier panes: AppContainer.paneLayout
 
+    // Picking a server in the rail shows its channels and goes home; picking "Direct Messages"
+    // (an empty id) only switches the sidebar.
+    function _selectServer(serverId: string) {
+        AppContainer.serverSession.selectedServerId = serverId
+        if (serverId.length > 0)
+            AppContainer.router.go("/home")
+    }
+
     Loader {
         id: bannerLoader
         anchors { left: parent.left; right: parent.right; top: parent.top }
@@ -43,6 +51,11 @@ Item {
                 id: railLoader
                 height: parent.height
                 sourceComponent: shell.rail
+            }
+            Connections {
+                target: railLoader.item
+                ignoreUnknownSignals: true
+                function onServerSelected(serverId: string) { shell._selectServer(serverId) }
             }
             Rectangle {
                 id: sidebarPane

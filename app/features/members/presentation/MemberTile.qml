@@ -1,0 +1,64 @@
+import QtQuick
+import Ostrel
+
+// One member: avatar with presence and the shown name, muted while offline.
+Item {
+    id: tile
+    // A serverMemberInfo record.
+    property var member
+    // "Playing <game>" shown under the name, or empty.
+    property string playing
+    signal menuRequested(point position)
+
+    readonly property int status: member ? ServerRules.clampedStatus(member.status) : 0
+    readonly property string shownName: member ? MemberRules.shownName(member) : ""
+
+    implicitHeight: playing.length > 0 ? 48 : 42
+    Accessible.role: Accessible.ListItem
+    Accessible.name: shownName
+
+    Rectangle {
+        anchors { fill: parent; leftMargin: 8; rightMargin: 8; topMargin: 1; bottomMargin: 1 }
+        radius: 6
+        color: mouse.containsMouse ? AppTheme.colors.hover : "transparent"
+
+        UserAvatar {
+            id: avatar
+            anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
+            size: 32
+            userId: tile.member ? tile.member.userId : ""
+            displayName: tile.shownName
+            avatarUrl: tile.member && tile.member.avatarUrl ? tile.member.avatarUrl : ""
+            status: tile.status
+        }
+        Column {
+            anchors { left: avatar.right; leftMargin: 10; right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
+            AppText {
+                objectName: "memberName"
+                width: parent.width
+                text: tile.shownName
+                textStyle: AppTypography.bodyMedium
+                color: tile.status === 0 ? AppTheme.colors.textMuted : AppTheme.colors.text
+                elide: Text.ElideRight
+            }
+            Row {
+                visible: tile.playing.length > 0
+                spacing: 4
+                MaterialIcon { name: "sports_esports"; size: 12; color: AppTheme.colors.statusOnline }
+                AppText {
+                    text: "Playing " + tile.playing
+                    textStyle: AppTypography.bodySmall
+                    color: AppTheme.colors.statusOnline
+                }
+            }
+        }
+    }
+
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.RightButton
+        onClicked: event => tile.menuRequested(mapToItem(null, event.x, event.y))
+    }
+}

@@ -1,0 +1,106 @@
+import QtQuick
+import QtQuick.Templates as T
+import Ostrel
+
+// The members of a server, online ones first, each group in list order and left out when empty.
+Rectangle {
+    id: panel
+    property string serverId
+    property ServerSession session: AppContainer.serverSession
+    // Raised by a secondary click on a member, for the user context menu.
+    signal memberMenuRequested(var member, point position)
+
+    readonly property MembersNotifier members: {
+        if (!session || serverId.length === 0)
+            return null
+        session.familyRevision
+        return session.members(serverId)
+    }
+    // What is drawn; taken from the server's member list unless given.
+    property string loadStatus: members ? members.status : "loading"
+    property var online: members ? members.online : []
+    property var offline: members ? members.offline : []
+    readonly property var onlineEntries: _entries(online)
+    readonly property var offlineEntries: _entries(offline)
+    function _entries(members) {
+        const list = []
+        for (const member of members) {
+            const m = member
+            list.push({ member: m, menu: position => panel.memberMenuRequested(m, position) })
+        }
+        return list
+    }
+
+    color: AppTheme.colors.surface
+
+    AppText {
+        id: title
+        anchors { left: parent.left; leftMargin: 16; top: parent.top; topMargin: 14 }
+        text: "Members"
+        textStyle: AppTypography.titleSmall
+        lineHeight: 1
+    }
+
+    AppSpinner {
+        anchors.centerIn: parent
+        visible: panel.loadStatus === "loading"
+    }
+    ApiErrorView {
+        anchors { left: parent.left; right: parent.right; top: title.bottom; bottom: parent.bottom }
+        visible: panel.loadStatus === "error"
+        error: panel.members ? panel.members.error : undefined
+        retryable: true
+        onRetryRequested: if (panel.members) panel.members.rebuild()
+    }
+
+    Flickable {
+        anchors { left: parent.left; right: parent.right; top: title.bottom; topMargin: 8; bottom: parent.bottom }
+        visible: panel.loadStatus === "data"
+        contentHeight: groups.implicitHeight + 8
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        T.ScrollBar.vertical: AppScrollBar {}
+
+        Column {
+            id: groups
+            width: parent.width
+
+            GroupHeading {
+                objectName: "onlineHeading"
+                visible: panel.online.length > 0
+                text: "ONLINE — " + panel.online.length
+            }
+            Repeater {
+                model: panel.onlineEntries
+                delegate: MemberTile {
+                    required property var modelData
+                    width: parent ? parent.width : 0
+                    member: modelData.member
+                    onMenuRequested: position => modelData.menu(position)
+                }
+            }
+            GroupHeading {
+                objectName: "offlineHeading"
+                visible: panel.offline.length > 0
+                text: "OFFLINE — " + panel.offline.length
+            }
+            Repeater {
+                model: panel.offlineEntries
+                delegate: MemberTile {
+                    required property var modelData
+                    width: parent ? parent.width : 0
+                    member: modelData.member
+                    onMenuRequested: position => modelData.menu(position)
+                }
+            }
+        }
+    }
+
+    component GroupHeading: AppText {
+        leftPadding: 16
+        topPadding: 12
+        bottomPadding: 4
+        textStyle: AppTypography.labelSmall
+        color: AppTheme.colors.textMuted
+    }
+}
