@@ -33,6 +33,8 @@ Rectangle {
                 sourceComponent: AppShell {
                     rail: Component {
                         ServerListSidebar {
+                            unreadSource: AppContainer.unreadSource
+                            user: AppContainer.auth.currentUser
                             onSettingsRequested: AppContainer.router.push("/settings")
                         }
                     }
@@ -40,6 +42,8 @@ Rectangle {
                         ChannelListPanel {
                             serverId: AppContainer.serverSession.selectedServerId
                             visible: serverId.length > 0
+                            unreadSource: AppContainer.unreadSource
+                            user: AppContainer.auth.currentUser
                             onSettingsRequested: AppContainer.router.push("/settings")
                         }
                     }

@@ -23,6 +23,8 @@
 #include "core/storage/token_storage.h"
 #include "features/auth/domain/auth_provider.h"
 #include "features/servers/domain/server_session.h"
+#include "features/servers/domain/servers_notifier.h"
+#include "features/notifications/domain/notifications_unread_source.h"
 #include "features/messages/domain/messages_gateway.h"
 #include "features/messages/domain/messages_provider.h"
 #include "core/platform/native_notification_service.h"
@@ -52,6 +54,7 @@ AppContainer::AppContainer(KeyValueStore &store, QObject *parent)
 AppContainer::~AppContainer()
 {
     // Holders that watch others go first.
+    m_unreadSource.reset();
     m_auth.reset();
     m_serverSession.reset();
     m_messagesFamily.reset();
@@ -177,9 +180,24 @@ AuthNotifier *AppContainer::auth()
                          [auth, appRouter] { appRouter->setLoggedIn(auth->isLoggedIn()); }, Qt::QueuedConnection);
         // The per-user stores follow whoever the session says is signed in.
         QObject::connect(auth, &AuthNotifier::stateChanged, this, [this, auth] { setSignedInUser(auth->currentUser()); });
+        // The notification store listens as the signed-in user and knows their own status.
+        QObject::connect(auth, &AuthNotifier::stateChanged, this, [this, auth] {
+            const auto user = auth->currentUser();
+            NotificationsNotifier *store = notifications();
+            store->setUserId(user ? user->id : QString());
+            if (user)
+                store->setOwnStatus(user->status);
+        });
         auth->start();
     }
     return m_auth.get();
+}
+
+UnreadSource *AppContainer::unreadSource()
+{
+    if (!m_unreadSource)
+        m_unreadSource = std::make_unique<NotificationsUnreadSource>(*notifications());
+    return m_unreadSource.get();
 }
 
 ServerSession *AppContainer::serverSession()
@@ -187,6 +205,14 @@ ServerSession *AppContainer::serverSession()
     if (!m_serverSession) {
         lazy(m_serverSession, apiClient(), realtimeManager());
         m_serverSession->attachRouter(router());
+        // Server activity is watched on every server the user belongs to.
+        ServersNotifier *servers = m_serverSession->servers();
+        QObject::connect(servers, &ServersNotifier::changed, this, [this, servers] {
+            QStringList ids;
+            for (const Server &server : servers->servers())
+                ids << server.id;
+            notifications()->setServerIds(ids);
+        });
     }
     return m_serverSession.get();
 }

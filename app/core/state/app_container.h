@@ -29,6 +29,7 @@ class ApiClient;
 class UploadService;
 class AuthNotifier;
 class ServerSession;
+class UnreadSource;
 class MessagesGateway;
 class MessagesFamily;
 class MessagesNotifier;
@@ -51,6 +52,7 @@ Q_MOC_INCLUDE("core/network/realtime_manager.h")
 Q_MOC_INCLUDE("core/network/session_expiry.h")
 Q_MOC_INCLUDE("features/auth/domain/auth_provider.h")
 Q_MOC_INCLUDE("features/servers/domain/server_session.h")
+Q_MOC_INCLUDE("features/servers/domain/unread_source.h")
 Q_MOC_INCLUDE("features/messages/domain/messages_provider.h")
 Q_MOC_INCLUDE("features/notifications/domain/toast_queue_notifier.h")
 Q_MOC_INCLUDE("features/notifications/domain/notifications_notifier.h")
@@ -77,6 +79,7 @@ class AppContainer : public QObject {
     Q_PROPERTY(ServerStatusNotifier *serverStatus READ serverStatus CONSTANT)
     Q_PROPERTY(AuthNotifier *auth READ auth CONSTANT)
     Q_PROPERTY(ServerSession *serverSession READ serverSession CONSTANT)
+    Q_PROPERTY(UnreadSource *unreadSource READ unreadSource CONSTANT)
 
 public:
     // The container becomes the process's instance until it is destroyed.
@@ -117,6 +120,8 @@ public:
     AuthNotifier *auth();
     // Servers, channel trees, member lists, the channel cache and the selected server.
     ServerSession *serverSession();
+    // The notification store's unread counts, as the panes read them.
+    UnreadSource *unreadSource();
     // One message store per channel id (see MessagesFamily for who keeps a store alive).
     MessagesGateway &messagesGateway();
     MessagesFamily &messagesFamily();
@@ -161,6 +166,7 @@ private:
     std::unique_ptr<UploadService> m_uploadService;
     std::unique_ptr<AuthNotifier> m_auth;
     std::unique_ptr<ServerSession> m_serverSession;
+    std::unique_ptr<UnreadSource> m_unreadSource;
     std::unique_ptr<MessagesGateway> m_messagesGateway;
     std::unique_ptr<MessagesFamily> m_messagesFamily;
     std::unique_ptr<std::optional<User>> m_signedInUser;
