@@ -49,12 +49,20 @@ Rectangle {
         id: emptyChannel
         EmptyChannelView {}
     }
+    Component {
+        id: channelPage
+        ChannelScreen {
+            channelId: AppContainer.router.route.params["channelId"] || ""
+        }
+    }
 
     // The page of a route; none (an empty box) for pages this build does not have.
     function pageFor(name: string): Component {
         switch (name) {
         case "home":
             return emptyChannel
+        case "channel":
+            return channelPage
         default:
             return null
         }

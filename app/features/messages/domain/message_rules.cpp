@@ -108,6 +108,15 @@ QString typingText(const QStringList &names)
     }
 }
 
+double typingDotOpacity(double phase, int dot)
+{
+    double p = std::fmod(phase - 0.3 * dot, 1.0);
+    if (p < 0)
+        p += 1.0;
+    const double rising = p < 0.5 ? p * 2 : (1 - p) * 2;
+    return std::max(0.3, rising);
+}
+
 QString authorName(const Message &message)
 {
     if (message.authorDisplayName && !message.authorDisplayName->isEmpty())

@@ -35,6 +35,10 @@ QString duration(qint64 milliseconds);
 bool isOwnReaction(const Reaction &reaction, const QString &userId);
 // "<name> is typing...", "<a> and <b> are typing...", "Several people are typing..."; empty for nobody.
 QString typingText(const QStringList &names);
+// The opacity of typing dot `dot` (0, 1, 2) at `phase` (0..1) of the one-second cycle: each dot lags
+// the one before by 0.3, rises from 0 to 1 over the first half of its own phase and falls back over
+// the second, never below 0.3.
+double typingDotOpacity(double phase, int dot);
 // Display name, else user name, else "Unknown".
 QString authorName(const Message &message);
 

@@ -79,12 +79,17 @@ QString MessageView::typingText(const QStringList &names) const
     return MessageRules::typingText(names);
 }
 
+double MessageView::typingDotOpacity(double phase, int dot) const
+{
+    return MessageRules::typingDotOpacity(phase, dot);
+}
+
 QString MessageView::authorName(const QVariant &message) const
 {
     return MessageRules::authorName(message.value<Message>());
 }
 
-QString MessageView::accessibleText(const QVariant &value, bool clock24h) const
+QString MessageView::spokenText(const QVariant &value) const
 {
     const Message message = value.value<Message>();
     QStringList texts;
@@ -99,8 +104,7 @@ QString MessageView::accessibleText(const QVariant &value, bool clock24h) const
         text += u" (%1 attachments)"_s.arg(message.attachments.size());
     if (message.isFailed)
         text += u". Failed to send"_s;
-    return u"%1, %2: %3"_s.arg(MessageRules::authorName(message),
-                              MessageRules::timestamp(message.createdAt, QDateTime::currentDateTime(), clock24h), text);
+    return text;
 }
 
 QVariantMap MessageView::githubCard(const QVariant &metadata) const

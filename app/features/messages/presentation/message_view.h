@@ -28,9 +28,10 @@ public:
     Q_INVOKABLE bool isImage(const QString &contentType) const;
     Q_INVOKABLE bool isOwnReaction(const QVariant &reaction, const QString &userId) const;
     Q_INVOKABLE QString typingText(const QStringList &names) const;
+    Q_INVOKABLE double typingDotOpacity(double phase, int dot) const;
     Q_INVOKABLE QString authorName(const QVariant &message) const;
-    // What a screen reader says for a row: author, time and text.
-    Q_INVOKABLE QString accessibleText(const QVariant &message, bool clock24h) const;
+    // What a screen reader reads for a row's body: the text, or the card's, and what is attached.
+    Q_INVOKABLE QString spokenText(const QVariant &message) const;
 
     // The card a message's metadata asks for, as a map of its texts; empty when none.
     Q_INVOKABLE QVariantMap githubCard(const QVariant &metadata) const;
