@@ -52,7 +52,8 @@ Rectangle {
     Component {
         id: channelPage
         ChannelScreen {
-            channelId: AppContainer.router.route.params["channelId"] || ""
+            readonly property var routeParams: AppContainer.router.route.params
+            channelId: routeParams.channelId || ""
         }
     }
 

@@ -178,6 +178,25 @@ private slots:
         QCOMPARE(MessageRules::typingText(names), text);
     }
 
+    void typingDots_data()
+    {
+        QTest::addColumn<double>("t");
+        QTest::addColumn<int>("dot");
+        QTest::addColumn<double>("opacity");
+        QTest::newRow("first dot at the start is at the floor") << 0.0 << 0 << 0.3;
+        QTest::newRow("first dot at its peak") << 0.5 << 0 << 1.0;
+        QTest::newRow("first dot falling") << 0.75 << 0 << 0.5;
+        QTest::newRow("second dot lags by 0.3") << 0.8 << 1 << 1.0;
+        QTest::newRow("third dot wraps around") << 0.0 << 2 << 0.8;
+    }
+    void typingDots()
+    {
+        QFETCH(double, t);
+        QFETCH(int, dot);
+        QFETCH(double, opacity);
+        QCOMPARE(qRound(MessageRules::typingDotOpacity(t, dot) * 1000), qRound(opacity * 1000));
+    }
+
     void githubCard_data()
     {
         QTest::addColumn<QString>("metadata");

@@ -168,7 +168,7 @@ Item {
             Loader {
                 id: composerSlot
                 width: parent.width
-                height: item ? item.implicitHeight : 0
+                height: implicitHeight
                 sourceComponent: screen.composer
             }
         }

@@ -31,7 +31,7 @@ ListView {
     highlightFollowsCurrentItem: false
     boundsBehavior: Flickable.StopAtBounds
     // A short history sits at the bottom, under the newest end.
-    topMargin: Math.max(0, height - contentHeight - bottomMargin)
+    topMargin: 0
     bottomMargin: 8
     cacheBuffer: 400
     Accessible.role: Accessible.List
@@ -63,8 +63,11 @@ ListView {
     }
 
     function keepAtBottom() {
-        if (pinnedToBottom && count > 0)
-            positionViewAtEnd()
+        if (!pinnedToBottom || count === 0)
+            return
+        positionViewAtEnd()
+        // positionViewAtEnd leaves the bottom margin out.
+        contentY = Math.max(originY - topMargin, originY + contentHeight + bottomMargin - height)
     }
     function checkPaging() {
         if (store && store.hasMore && !store.loadingMore && count > 0 && contentY - originY < pagingDistance)
@@ -76,6 +79,10 @@ ListView {
         id: settle
         interval: 0
         onTriggered: {
+            // Set here, not bound: the margin feeds back into the content's layout.
+            list.topMargin = Math.max(0, list.height - list.contentHeight - list.bottomMargin)
+            if (list.activeFocus && list.currentIndex < 0 && list.count > 0)
+                list.currentIndex = list.count - 1
             list.keepAtBottom()
             list.checkPaging()
         }
@@ -136,6 +143,7 @@ ListView {
 
     MessageContextMenu {
         id: menu
+        objectName: "messageMenu"
         parent: list
         onCopyRequested: MessageView.copyText(message.content)
         onEditRequested: {
