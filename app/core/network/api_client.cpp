@@ -37,9 +37,7 @@ ApiClient::~ApiClient()
     // they see the flag and go no further.
     m_disposed = true;
     m_interceptor->abortRenewal();
-    const auto replies = m_nam->findChildren<QNetworkReply *>();
-    for (QNetworkReply *reply : replies)
-        reply->abort();
+    retireManager(m_nam);
 }
 
 QUrl ApiClient::urlFor(const QString &path, const QVariantMap &queryParameters) const

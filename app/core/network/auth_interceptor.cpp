@@ -32,9 +32,7 @@ AuthInterceptor::AuthInterceptor(ApiClient &client, TokenStorage &tokens, std::f
 
 void AuthInterceptor::abortRenewal()
 {
-    const auto replies = m_bare->findChildren<QNetworkReply *>();
-    for (QNetworkReply *reply : replies)
-        reply->abort();
+    retireManager(m_bare);
 }
 
 QCoro::Task<ApiRequest> AuthInterceptor::onRequest(ApiRequest request)

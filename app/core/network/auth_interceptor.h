@@ -26,7 +26,7 @@ public:
     // Either the caller's result (from the repeat after a renewal) or the failure, thrown.
     QCoro::Task<ApiResponse> onError(RequestError error, ApiRequest request, QPointer<CancelToken> cancel);
 
-    // Aborts a running renewal request, for the client's tear-down.
+    // Aborts a running renewal and retires the bare client; only for the owning client's tear-down.
     void abortRenewal();
 
 private:

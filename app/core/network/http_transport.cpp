@@ -39,6 +39,15 @@ QByteArray HttpRequest::header(const QByteArray &name) const
     return {};
 }
 
+void retireManager(QNetworkAccessManager *nam)
+{
+    const auto replies = nam->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
+    for (QNetworkReply *reply : replies)
+        reply->abort();
+    nam->setParent(nullptr);
+    nam->deleteLater();
+}
+
 QJsonValue decodeBody(const QByteArray &body)
 {
     if (body.trimmed().isEmpty())

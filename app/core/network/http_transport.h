@@ -57,6 +57,11 @@ QCoro::Task<HttpResponse> sendHttp(QNetworkAccessManager &nam, HttpRequest reque
                                    QPointer<CancelToken> cancel = {},
                                    std::function<void(qint64 sent, qint64 total)> onUploadProgress = {});
 
+// For an owner's tear-down: fails every request still running on the manager as cancelled and
+// deletes the manager on a later turn of the event loop. Qt releases a finished reply's upload
+// buffer only on such a later turn; deleting the manager before would free it under its owner.
+void retireManager(QNetworkAccessManager *nam);
+
 // The body as JSON when it is JSON (any value, not only objects and lists), as text otherwise,
 // undefined when empty.
 QJsonValue decodeBody(const QByteArray &body);

@@ -21,9 +21,7 @@ UploadService::UploadService(ApiClient &api, QObject *parent)
 
 UploadService::~UploadService()
 {
-    const auto replies = m_storage->findChildren<QNetworkReply *>();
-    for (QNetworkReply *reply : replies)
-        reply->abort();
+    retireManager(m_storage);
 }
 
 QString UploadService::mimeTypeFor(const QString &fileName, const QString &fallback)
@@ -63,9 +61,13 @@ QCoro::Task<UploadResult> UploadService::uploadFile(QString contentType, QString
     put.setHeader("Content-Type", contentType.toUtf8());
     put.setHeader("Content-Length", QByteArray::number(bytes.size()));
     put.body = bytes;
-    co_await sendHttp(*m_storage, put, {}, {}, [this, guard, filename](qint64 sent, qint64 total) {
+    // Named rather than written into the co_await expression: GCC 12 destroys temporaries of a
+    // co_await expression twice when one of them holds a lambda.
+    const std::function<void(qint64, qint64)> progress = [this, guard, filename](qint64 sent, qint64 total) {
         if (guard)
             emit uploadProgress(filename, sent, total);
-    });
+    };
+    const HttpTimeouts noLimits;
+    co_await sendHttp(*m_storage, put, noLimits, QPointer<CancelToken>(), progress);
     co_return UploadResult{publicUrl.toString(), filename};
 }

@@ -21,6 +21,8 @@
 #include "core/theme/tokens.h"
 #include "core/storage/keychain_secret_store.h"
 #include "core/storage/token_storage.h"
+#include "features/messages/domain/messages_gateway.h"
+#include "features/messages/domain/messages_provider.h"
 
 #include "deployment_defaults.h"
 
@@ -40,6 +42,8 @@ AppContainer::AppContainer(KeyValueStore &store, QObject *parent)
 AppContainer::~AppContainer()
 {
     // Holders that watch others go first.
+    m_messagesFamily.reset();
+    m_messagesGateway.reset();
     m_uploadService.reset();
     m_apiClient.reset();
     m_tokenStorage.reset();
@@ -135,3 +139,34 @@ ApiClient &AppContainer::apiClient()
 }
 
 UploadService &AppContainer::uploadService() { return lazy(m_uploadService, apiClient()); }
+
+MessagesGateway &AppContainer::messagesGateway()
+{
+    if (!m_messagesGateway)
+        m_messagesGateway = std::make_unique<LiveMessagesGateway>(apiClient(), *realtimeManager());
+    return *m_messagesGateway;
+}
+
+MessagesFamily &AppContainer::messagesFamily()
+{
+    if (!m_messagesFamily)
+        m_messagesFamily = std::make_unique<MessagesFamily>(messagesGateway(), [this] { return signedInUser(); });
+    return *m_messagesFamily;
+}
+
+MessagesNotifier *AppContainer::messages(const QString &channelId) { return messagesFamily().get(channelId); }
+MessagesNotifier *AppContainer::messagesFor(const QString &channelId) { return messages(channelId); }
+
+const std::optional<User> &AppContainer::signedInUser() const
+{
+    static const std::optional<User> nobody;
+    return m_signedInUser ? *m_signedInUser : nobody;
+}
+
+void AppContainer::setSignedInUser(const std::optional<User> &user)
+{
+    const bool changed = signedInUser() ? (!user || user->id != signedInUser()->id) : user.has_value();
+    m_signedInUser = std::make_unique<std::optional<User>>(user);
+    if (changed && m_messagesFamily)
+        m_messagesFamily->clear();
+}

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <memory>
+#include <optional>
 
 class KeyValueStore;
 class PrefsController;
@@ -25,6 +26,10 @@ class TokenStorage;
 class SessionExpiredNotifier;
 class ApiClient;
 class UploadService;
+class MessagesGateway;
+class MessagesFamily;
+class MessagesNotifier;
+struct User;
 
 Q_MOC_INCLUDE("core/theme/theme_provider.h")
 Q_MOC_INCLUDE("core/settings/appearance_prefs_provider.h")
@@ -34,6 +39,7 @@ Q_MOC_INCLUDE("core/router/app_router.h")
 Q_MOC_INCLUDE("core/layout/pane_layout_provider.h")
 Q_MOC_INCLUDE("core/network/realtime_manager.h")
 Q_MOC_INCLUDE("core/network/session_expiry.h")
+Q_MOC_INCLUDE("features/messages/domain/messages_provider.h")
 
 // The one state container: it owns every long-lived holder of the client for the whole run. Holders
 // are made on first use, so a screen that never shows never costs anything.
@@ -84,6 +90,14 @@ public:
     SessionExpiredNotifier *sessionExpired();
     ApiClient &apiClient();
     UploadService &uploadService();
+    // One message store per channel id (see MessagesFamily for who keeps a store alive).
+    MessagesGateway &messagesGateway();
+    MessagesFamily &messagesFamily();
+    MessagesNotifier *messages(const QString &channelId);
+    Q_INVOKABLE MessagesNotifier *messagesFor(const QString &channelId);
+    // The sign-in session tells who is signed in; a change drops every per-user store.
+    void setSignedInUser(const std::optional<User> &user);
+    const std::optional<User> &signedInUser() const;
 
 private:
     template <typename T, typename... Args>
@@ -110,4 +124,7 @@ private:
     std::unique_ptr<SessionExpiredNotifier> m_sessionExpired;
     std::unique_ptr<ApiClient> m_apiClient;
     std::unique_ptr<UploadService> m_uploadService;
+    std::unique_ptr<MessagesGateway> m_messagesGateway;
+    std::unique_ptr<MessagesFamily> m_messagesFamily;
+    std::unique_ptr<std::optional<User>> m_signedInUser;
 };

@@ -95,9 +95,13 @@ QCoro::Task<bool> TokenStorage::load()
 QCoro::Task<std::optional<QString>> TokenStorage::loadKey(QString key)
 {
     std::optional<QString> stored = co_await m_secrets->read(key);
-    if (stored)
-        co_return stored;
     const std::optional<QString> legacy = m_preferences.getString(key);
+    if (stored) {
+        // A stale copy in the plain preference file is a secret lying in the open: drop it.
+        if (legacy)
+            removeFromPreferences(key);
+        co_return stored;
+    }
     if (!legacy)
         co_return std::nullopt;
     // An earlier version kept the tokens in the plain preference file: move them.
@@ -108,11 +112,16 @@ QCoro::Task<std::optional<QString>> TokenStorage::loadKey(QString key)
         qWarning().noquote() << "[Tokens] could not move a token into the credential store:" << error.what();
         co_return legacy;
     }
+    removeFromPreferences(key);
+    qInfo().noquote() << "[Tokens] moved" << key << "from the preferences to the credential store";
+    co_return legacy;
+}
+
+void TokenStorage::removeFromPreferences(const QString &key)
+{
     try {
         m_preferences.remove(key);
     } catch (const std::exception &error) {
-        qWarning().noquote() << "[Tokens] could not remove a moved token from the preferences:" << error.what();
+        qWarning().noquote() << "[Tokens] could not remove" << key << "from the preferences:" << error.what();
     }
-    qInfo().noquote() << "[Tokens] moved" << key << "from the preferences to the credential store";
-    co_return legacy;
 }

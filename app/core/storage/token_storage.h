@@ -37,6 +37,7 @@ private:
     QCoro::Task<> ensureLoaded();
     QCoro::Task<bool> load();
     QCoro::Task<std::optional<QString>> loadKey(QString key);
+    void removeFromPreferences(const QString &key);
 
     std::unique_ptr<SecretStore> m_secrets;
     KeyValueStore &m_preferences;

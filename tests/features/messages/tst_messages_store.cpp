@@ -1,0 +1,489 @@
+#include "fake_messages_gateway.h"
+#include "../../core/network/manual_clock.h"
+
+#include "features/messages/domain/messages_provider.h"
+
+#include <QAbstractItemModelTester>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kChannel = u"c1"_s;
+const QString kTopic = u"channel:c1"_s;
+const QString kHistory = u"/channels/c1/messages"_s;
+const QString kAck = u"/channels/c1/ack"_s;
+
+QJsonObject messageJson(const QString &id, const QString &content = {}, const QString &nonce = {},
+                        const QString &type = u"defaultMsg"_s)
+{
+    QJsonObject json{
+        {u"id"_s, id},
+        {u"channel_id"_s, kChannel},
+        {u"author_id"_s, u"u2"_s},
+        {u"author_username"_s, u"bob"_s},
+        {u"content"_s, content.isEmpty() ? u"text of "_s + id : content},
+        {u"type"_s, type},
+        {u"attachments"_s, QJsonArray()},
+        {u"reactions"_s, QJsonArray()},
+        {u"pinned"_s, false},
+        {u"created_at"_s, u"2026-01-01T10:00:00Z"_s},
+    };
+    if (!nonce.isEmpty())
+        json.insert(u"nonce"_s, nonce);
+    return json;
+}
+
+// A page as the backend sends it: newest first.
+QJsonObject page(const QStringList &idsNewestFirst, bool hasMore)
+{
+    QJsonArray messages;
+    for (const QString &id : idsNewestFirst)
+        messages.append(messageJson(id));
+    return {{u"messages"_s, messages}, {u"has_more"_s, hasMore}};
+}
+
+User alice()
+{
+    User user;
+    user.id = u"u1"_s;
+    user.username = u"alice"_s;
+    user.displayName = u"Alice"_s;
+    return user;
+}
+
+QStringList idsOf(const MessagesNotifier &store)
+{
+    QStringList ids;
+    for (const Message &m : store.messages())
+        ids << m.id;
+    return ids;
+}
+
+} // namespace
+
+class MessagesStoreTest : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        FakeMessagesGateway gateway;
+        ManualClock clock;
+        std::optional<User> me = alice();
+        std::unique_ptr<MessagesNotifier> store;
+        std::unique_ptr<QAbstractItemModelTester> tester;
+
+        void build()
+        {
+            store = std::make_unique<MessagesNotifier>(kChannel, gateway, [this] { return me; }, clock);
+            tester = std::make_unique<QAbstractItemModelTester>(store.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        }
+        // Builds the store and answers its first page.
+        void load(const QStringList &idsNewestFirst, bool hasMore = true)
+        {
+            build();
+            const auto calls = gateway.open(u"GET"_s, kHistory);
+            QCOMPARE(calls.size(), 1);
+            FakeMessagesGateway::answer(calls.first(), page(idsNewestFirst, hasMore));
+        }
+        std::shared_ptr<GatewayCall> onlyOpen(const QString &method, const QString &path)
+        {
+            const auto calls = gateway.open(method, path);
+            return calls.size() == 1 ? calls.first() : nullptr;
+        }
+    };
+
+private slots:
+    void firstPageIsShownOldestFirstAndAcknowledged()
+    {
+        Fixture f;
+        f.build();
+        QCOMPARE(f.store->status(), u"loading"_s);
+        QCOMPARE(f.gateway.joined, QStringList{kTopic});
+        const auto first = f.onlyOpen(u"GET"_s, kHistory);
+        QVERIFY(first);
+        QCOMPARE(first->query.value(u"limit"_s).toInt(), 50);
+        QVERIFY(!first->query.contains(u"before"_s));
+        FakeMessagesGateway::answer(first, page({u"3"_s, u"2"_s, u"1"_s}, false));
+        QCOMPARE(f.store->status(), u"data"_s);
+        QCOMPARE(idsOf(*f.store), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+        QCOMPARE(f.store->hasMore(), false);
+        const auto ack = f.gateway.made(u"POST"_s, kAck);
+        QCOMPARE(ack.size(), 1);
+        QCOMPARE(ack.first()->body[u"last_message_id"_s].toString(), u"3"_s);
+    }
+
+    void firstPageFailureIsTheErrorAndRefreshRetries()
+    {
+        Fixture f;
+        f.build();
+        FakeMessagesGateway::fail(f.onlyOpen(u"GET"_s, kHistory));
+        QCOMPARE(f.store->status(), u"error"_s);
+        QVERIFY(f.store->error().isError());
+        f.store->refresh();
+        QCOMPARE(f.store->status(), u"loading"_s);
+        FakeMessagesGateway::answer(f.onlyOpen(u"GET"_s, kHistory), page({u"1"_s}, false));
+        QCOMPARE(f.store->status(), u"data"_s);
+        QVERIFY(!f.store->error().isError());
+        QCOMPARE(idsOf(*f.store), QStringList{u"1"_s});
+    }
+
+    void echoBeforePostAnswerKeepsOneCopy()
+    {
+        Fixture f;
+        f.load({u"1"_s});
+        QSignalSpy inserted(f.store.get(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(f.store.get(), &QAbstractItemModel::modelReset);
+        const QString nonce = f.store->sendMessage(u"hello"_s);
+        QCOMPARE(nonce.size(), 36);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(f.store->messages().last().id, u"optimistic_"_s + nonce);
+        QVERIFY(f.store->messages().last().isSending);
+        QCOMPARE(f.store->messages().last().authorUsername, u"alice"_s);
+
+        const auto post = f.onlyOpen(u"POST"_s, kHistory);
+        QVERIFY(post);
+        QCOMPARE(post->body[u"nonce"_s].toString(), nonce);
+        QCOMPARE(post->body[u"content"_s].toString(), u"hello"_s);
+        QVERIFY(!post->body.toObject().contains(u"reply_to_id"_s));
+
+        f.gateway.emitEvent(kTopic, u"new_message"_s, messageJson(u"9"_s, u"hello"_s, nonce));
+        QCOMPARE(idsOf(*f.store), (QStringList{u"1"_s, u"9"_s}));
+        FakeMessagesGateway::answer(post, messageJson(u"9"_s, u"hello"_s, nonce));
+        QCOMPARE(idsOf(*f.store), (QStringList{u"1"_s, u"9"_s}));
+        QVERIFY(!f.store->messages().last().isSending);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(reset.size(), 0);
+    }
+
+    void postAnswerReplacesTheOptimisticCopy()
+    {
+        Fixture f;
+        f.load({u"1"_s});
+        const QString nonce = f.store->sendMessage(u"hi"_s);
+        FakeMessagesGateway::answer(f.onlyOpen(u"POST"_s, kHistory), messageJson(u"7"_s, u"hi"_s, nonce));
+        QCOMPARE(idsOf(*f.store), (QStringList{u"1"_s, u"7"_s}));
+        // The echo that comes after the answer still matches by nonce.
+        f.gateway.emitEvent(kTopic, u"new_message"_s, messageJson(u"7"_s, u"hi"_s, nonce));
+        QCOMPARE(idsOf(*f.store), (QStringList{u"1"_s, u"7"_s}));
+    }
+
+    void messageWithoutNonceAlwaysInserts()
+    {
+        Fixture f;
+        f.load({u"5"_s});
+        f.gateway.emitEvent(kTopic, u"new_message"_s, messageJson(u"5"_s));
+        QCOMPARE(idsOf(*f.store), (QStringList{u"5"_s, u"5"_s}));
+    }
+
+    void failedSendCanBeDismissedOrRetried()
+    {
+        Fixture f;
+        f.load({u"1"_s});
+        const QString nonce = f.store->sendMessage(u"lost"_s);
+        FakeMessagesGateway::fail(f.onlyOpen(u"POST"_s, kHistory));
+        QVERIFY(f.store->messages().last().isFailed);
+        QVERIFY(!f.store->messages().last().isSending);
+
+        const int callsBefore = int(f.gateway.calls.size());
+        f.store->retry(u"no-such-nonce"_s);
+        f.store->dismiss(u"no-such-nonce"_s);
+        QCOMPARE(int(f.gateway.calls.size()), callsBefore);
+        QCOMPARE(f.store->rowCount(), 2);
+
+        f.store->retry(nonce);
+        QVERIFY(f.store->messages().last().isSending);
+        const auto again = f.onlyOpen(u"POST"_s, kHistory);
+        QVERIFY(again);
+        QCOMPARE(again->body[u"nonce"_s].toString(), nonce);
+        QCOMPARE(again->body[u"content"_s].toString(), u"lost"_s);
+        FakeMessagesGateway::fail(again);
+        QVERIFY(f.store->messages().last().isFailed);
+
+        f.store->dismiss(nonce);
+        QCOMPARE(idsOf(*f.store), QStringList{u"1"_s});
+    }
+
+    void replyTargetGoesWithTheSendAndIsCleared()
+    {
+        Fixture f;
+        f.load({u"1"_s});
+        f.store->setReplyTarget(QVariant::fromValue(f.store->messages().first()));
+        QVERIFY(f.store->replyTarget().has_value());
+        f.store->send(u"re"_s);
+        const auto post = f.onlyOpen(u"POST"_s, kHistory);
+        QCOMPARE(post->body[u"reply_to_id"_s].toString(), u"1"_s);
+        QVERIFY(!f.store->replyTarget());
+        QCOMPARE(f.store->messages().last().replyToId, u"1"_s);
+    }
+
+    void reconnectKeepsFailedAndUnconfirmed()
+    {
+        Fixture f;
+        f.load({u"2"_s, u"1"_s});
+        const QString failed = f.store->sendMessage(u"failed"_s);
+        FakeMessagesGateway::fail(f.onlyOpen(u"POST"_s, kHistory));
+        const QString stored = f.store->sendMessage(u"stored meanwhile"_s);
+        const QString pending = f.store->sendMessage(u"still pending"_s);
+
+        f.gateway.reconnect();
+        const auto refetch = f.onlyOpen(u"GET"_s, kHistory);
+        QVERIFY(refetch);
+        QJsonObject answer = page({u"2"_s, u"1"_s}, true);
+        QJsonArray messages = answer[u"messages"_s].toArray();
+        messages.prepend(messageJson(u"3"_s, u"stored meanwhile"_s, stored));
+        answer[u"messages"_s] = messages;
+        FakeMessagesGateway::answer(refetch, answer);
+
+        QCOMPARE(idsOf(*f.store), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"optimistic_"_s + failed,
+                                               u"optimistic_"_s + pending}));
+        QVERIFY(f.store->messages().at(3).isFailed);
+        QVERIFY(f.store->messages().at(4).isSending);
+        QVERIFY(f.store->hasMore());
+    }
+
+    void reconnectFailureKeepsTheList()
+    {
+        Fixture f;
+        f.load({u"1"_s});
+        f.gateway.reconnect();
+        FakeMessagesGateway::fail(f.onlyOpen(u"GET"_s, kHistory));
+        QCOMPARE(idsOf(*f.store), QStringList{u"1"_s});
+        QCOMPARE(f.store->status(), u"data"_s);
+    }
+
+    void overlappingOlderPageAddsOnlyUnseen()
+    {
+        Fixture f;
+        f.load({u"5"_s, u"4"_s, u"3"_s});
+        QSignalSpy inserted(f.store.get(), &QAbstractItemModel::rowsInserted);
+        f.store->loadMore();
+        QVERIFY(f.store->loadingMore());
+        f.store->loadMore(); // ignored while one is in flight
+        const auto older = f.gateway.open(u"GET"_s, kHistory);
+        QCOMPARE(older.size(), 1);
+        QCOMPARE(older.first()->query.value(u"before"_s).toString(), u"3"_s);
+        FakeMessagesGateway::answer(older.first(), page({u"4"_s, u"3"_s, u"2"_s, u"1"_s}, false));
+        QCOMPARE(idsOf(*f.store), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}));
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), 0);
+        QCOMPARE(inserted.first().at(2).toInt(), 1);
+        QVERIFY(!f.store->loadingMore());
+        QVERIFY(!f.store->hasMore());
+
+        f.store->loadMore(); // nothing more to fetch
+        QCOMPARE(f.gateway.open(u"GET"_s, kHistory).size(), 0);
+    }
+
+    void loadMoreOnEmptyListSendsNothing()
+    {
+        Fixture f;
+        f.load({}, true);
+        f.store->loadMore();
+        QCOMPARE(f.gateway.made(u"GET"_s, kHistory).size(), 1);
+        QVERIFY(!f.store->loadingMore());
+    }
+
+    void olderPageFailureReportsAndAllowsAnotherTry()
+    {
+        Fixture f;
+        f.load({u"3"_s});
+        QSignalSpy failed(f.store.get(), &MessagesNotifier::actionFailed);
+        f.store->loadMore();
+        FakeMessagesGateway::fail(f.onlyOpen(u"GET"_s, kHistory));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().toString(), u"loadMore"_s);
+        QVERIFY(!f.store->loadingMore());
+        QVERIFY(f.store->hasMore());
+        f.store->loadMore();
+        QVERIFY(f.onlyOpen(u"GET"_s, kHistory));
+    }
+
+    void typingShowsForThreeSecondsAfterTheLastEvent()
+    {
+        Fixture f;
+        f.load({u"1"_s});
+        using namespace std::chrono_literals;
+        const QJsonObject bob{{u"username"_s, u"bob"_s}};
+        f.gateway.emitEvent(kTopic, u"typing"_s, QJsonObject{{u"username"_s, u"alice"_s}});
+        QVERIFY(f.store->typingUsers().isEmpty());
+        f.gateway.emitEvent(kTopic, u"typing"_s, bob);
+        QCOMPARE(f.store->typingUsers(), QStringList{u"bob"_s});
+        for (int i = 0; i < 3; ++i) {
+            f.clock.advance(2000ms);
+            QCOMPARE(f.store->typingUsers(), QStringList{u"bob"_s});
+            f.gateway.emitEvent(kTopic, u"typing"_s, bob);
+        }
+        // A message from bob does not end his typing.
+        f.gateway.emitEvent(kTopic, u"new_message"_s, messageJson(u"2"_s));
+        f.clock.advance(2999ms);
+        QCOMPARE(f.store->typingUsers(), QStringList{u"bob"_s});
+        f.clock.advance(1ms);
+        QVERIFY(f.store->typingUsers().isEmpty());
+    }
+
+    void ownTypingIsSentAtMostEveryTwoSeconds()
+    {
+        Fixture f;
+        f.load({u"1"_s});
+        using namespace std::chrono_literals;
+        for (int i = 0; i < 10; ++i) {
+            f.store->sendTyping();
+            f.clock.advance(500ms);
+        }
+        // At 0 s, 2 s and 4 s.
+        QCOMPARE(f.gateway.pushes.size(), 3);
+        QCOMPARE(f.gateway.pushes.first(), std::make_pair(kTopic, u"typing"_s));
+    }
+
+    void liveEditsDeletesAndReactions_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QJsonObject>("payload");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QString>("contentOf2");
+        QTest::addColumn<int>("reactionsOf2");
+
+        QTest::newRow("updated") << u"message_updated"_s << messageJson(u"2"_s, u"edited"_s)
+                                 << QStringList{u"1"_s, u"2"_s} << u"edited"_s << 0;
+        QTest::newRow("deleted") << u"message_deleted"_s << QJsonObject{{u"id"_s, u"2"_s}}
+                                 << QStringList{u"1"_s} << QString() << -1;
+        QTest::newRow("deleted, not held") << u"message_deleted"_s << QJsonObject{{u"id"_s, u"77"_s}}
+                                           << QStringList{u"1"_s, u"2"_s} << u"text of 2"_s << 0;
+        const QJsonArray reactions{QJsonObject{{u"emoji"_s, u"👍"_s}, {u"count"_s, 2}, {u"reacted"_s, false},
+                                               {u"user_ids"_s, QJsonArray{u"u2"_s, u"u3"_s}}}};
+        QTest::newRow("reaction, text id") << u"reaction_updated"_s
+                                           << QJsonObject{{u"message_id"_s, u"2"_s}, {u"reactions"_s, reactions}}
+                                           << QStringList{u"1"_s, u"2"_s} << u"text of 2"_s << 1;
+        QTest::newRow("reaction, integer id") << u"reaction_updated"_s
+                                              << QJsonObject{{u"message_id"_s, 2}, {u"reactions"_s, reactions}}
+                                              << QStringList{u"1"_s, u"2"_s} << u"text of 2"_s << 1;
+        QTest::newRow("unknown event") << u"pinned"_s << QJsonObject{{u"id"_s, u"2"_s}}
+                                       << QStringList{u"1"_s, u"2"_s} << u"text of 2"_s << 0;
+    }
+
+    void liveEditsDeletesAndReactions()
+    {
+        QFETCH(QString, event);
+        QFETCH(QJsonObject, payload);
+        QFETCH(QStringList, ids);
+        QFETCH(QString, contentOf2);
+        QFETCH(int, reactionsOf2);
+        Fixture f;
+        f.load({u"2"_s, u"1"_s});
+        f.gateway.emitEvent(kTopic, event, payload);
+        QCOMPARE(idsOf(*f.store), ids);
+        if (reactionsOf2 >= 0) {
+            QCOMPARE(f.store->messages().at(1).content, contentOf2);
+            QCOMPARE(int(f.store->messages().at(1).reactions.size()), reactionsOf2);
+        }
+    }
+
+    void newMessagesAreAcknowledgedOnlyWhileActive()
+    {
+        Fixture f;
+        f.load({u"1"_s});
+        const int initialAcks = int(f.gateway.made(u"POST"_s, kAck).size());
+        f.gateway.emitEvent(kTopic, u"new_message"_s, messageJson(u"2"_s));
+        QCOMPARE(int(f.gateway.made(u"POST"_s, kAck).size()), initialAcks);
+
+        f.store->markActive(true);
+        auto acks = f.gateway.made(u"POST"_s, kAck);
+        QCOMPARE(int(acks.size()), initialAcks + 1);
+        QCOMPARE(acks.last()->body[u"last_message_id"_s].toString(), u"2"_s);
+
+        f.gateway.emitEvent(kTopic, u"new_message"_s, messageJson(u"3"_s));
+        acks = f.gateway.made(u"POST"_s, kAck);
+        QCOMPARE(int(acks.size()), initialAcks + 2);
+        QCOMPARE(acks.last()->body[u"last_message_id"_s].toString(), u"3"_s);
+
+        f.store->markActive(false);
+        f.gateway.emitEvent(kTopic, u"new_message"_s, messageJson(u"4"_s));
+        QCOMPARE(int(f.gateway.made(u"POST"_s, kAck).size()), initialAcks + 2);
+    }
+
+    void systemMessageRaisesANotice()
+    {
+        Fixture f;
+        f.load({});
+        QSignalSpy notice(f.store.get(), &MessagesNotifier::systemNotice);
+        f.gateway.emitEvent(kTopic, u"new_message"_s, messageJson(u"1"_s, u"Server restarted"_s, {}, u"system"_s));
+        QCOMPARE(notice.size(), 1);
+        QCOMPARE(notice.first().first().toString(), u"Server restarted"_s);
+    }
+
+    void editDeleteAndReactCallTheBackendAndReportFailures()
+    {
+        Fixture f;
+        f.load({u"1"_s});
+        QSignalSpy failed(f.store.get(), &MessagesNotifier::actionFailed);
+        f.store->edit(u"1"_s, u"new text"_s);
+        f.store->remove(u"1"_s);
+        f.store->toggleReaction(u"1"_s, u"🎉"_s);
+        const auto patch = f.onlyOpen(u"PATCH"_s, u"/messages/1"_s);
+        QVERIFY(patch);
+        QCOMPARE(patch->body[u"content"_s].toString(), u"new text"_s);
+        const auto reaction = f.onlyOpen(u"POST"_s, u"/messages/1/reactions"_s);
+        QCOMPARE(reaction->body[u"emoji"_s].toString(), u"🎉"_s);
+        FakeMessagesGateway::answer(patch, QJsonObject());
+        FakeMessagesGateway::fail(f.onlyOpen(u"DELETE"_s, u"/messages/1"_s));
+        FakeMessagesGateway::fail(reaction);
+        QCOMPARE(failed.size(), 2);
+        QCOMPARE(failed.at(0).first().toString(), u"remove"_s);
+        QCOMPARE(failed.at(1).first().toString(), u"toggleReaction"_s);
+        // Nothing changes locally until the echo arrives.
+        QCOMPARE(f.store->messages().first().content, u"text of 1"_s);
+    }
+
+    void teardownLeavesTheTopicAndDropsLateAnswers()
+    {
+        Fixture f;
+        f.load({u"1"_s});
+        f.store->sendMessage(u"x"_s);
+        const auto post = f.onlyOpen(u"POST"_s, kHistory);
+        f.store.reset();
+        QCOMPARE(f.gateway.left, QStringList{kTopic});
+        QVERIFY(f.gateway.handlers.value(kTopic).isEmpty());
+        FakeMessagesGateway::answer(post, messageJson(u"2"_s)); // must not touch the gone store
+    }
+
+    void signedOutStoreIsEmptyAndQuiet()
+    {
+        Fixture f;
+        f.me.reset();
+        f.build();
+        QCOMPARE(f.store->status(), u"data"_s);
+        QCOMPARE(f.store->rowCount(), 0);
+        QVERIFY(f.gateway.calls.isEmpty());
+        QVERIFY(f.gateway.joined.isEmpty());
+    }
+
+    void familyKeepsOneStorePerChannelWhileHeld()
+    {
+        FakeMessagesGateway gateway;
+        ManualClock clock;
+        MessagesFamily family(gateway, [] { return std::optional<User>(alice()); }, clock);
+        MessagesNotifier *a = family.acquire(u"a"_s);
+        QCOMPARE(family.acquire(u"a"_s), a);
+        QCOMPARE(family.get(u"a"_s), a);
+        MessagesNotifier *b = family.acquire(u"b"_s);
+        b->markActive(true);
+        a->markActive(true);
+        QVERIFY(!b->isActive());
+
+        family.release(u"a"_s);
+        family.release(u"a"_s);
+        family.acquire(u"a"_s); // back before the sweep: same store
+        QCoreApplication::processEvents();
+        QCOMPARE(family.find(u"a"_s), a);
+        family.release(u"b"_s);
+        QCoreApplication::processEvents();
+        QCOMPARE(family.find(u"b"_s), nullptr);
+        QVERIFY(gateway.left.contains(u"channel:b"_s));
+    }
+};
+
+QTEST_MAIN(MessagesStoreTest)
+#include "tst_messages_store.moc"
