@@ -52,8 +52,14 @@ Rectangle {
     Component {
         id: channelPage
         ChannelScreen {
+            id: channelScreen
             readonly property var routeParams: AppContainer.router.route.params
             channelId: routeParams.channelId || ""
+            store: held.store
+            MessagesHandle {
+                id: held
+                channelId: channelScreen.channelId
+            }
         }
     }
 
