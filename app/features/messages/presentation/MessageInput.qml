@@ -158,7 +158,7 @@ Item {
                 maximumLineCount: 1
                 lineHeight: 1
             }
-            IconButton { icon: "close"; tip: "Cancel reply"; onClicked: root.store.setReplyTarget(null) }
+            ComposerButton { icon: "close"; tip: "Cancel reply"; onClicked: root.store.setReplyTarget(null) }
         }
 
         Banner {
@@ -179,7 +179,7 @@ Item {
                 maximumLineCount: 1
                 lineHeight: 1
             }
-            IconButton { icon: "close"; tip: "Cancel edit"; onClicked: root.store.setEditTarget(null) }
+            ComposerButton { icon: "close"; tip: "Cancel edit"; onClicked: root.store.setEditTarget(null) }
         }
 
         // The field.
@@ -198,7 +198,7 @@ Item {
                 anchors.rightMargin: 6
                 spacing: 4
 
-                IconButton {
+                ComposerButton {
                     Layout.alignment: Qt.AlignBottom
                     Layout.bottomMargin: 6
                     icon: composer.uploading ? "hourglass_top" : "add_circle"
@@ -241,14 +241,14 @@ Item {
                     }
                 }
 
-                IconButton {
+                ComposerButton {
                     Layout.alignment: Qt.AlignBottom
                     Layout.bottomMargin: 6
                     icon: "sentiment_satisfied"
                     tip: "Emoji"
                     onClicked: emojiPopup.open()
                 }
-                IconButton {
+                ComposerButton {
                     Layout.alignment: Qt.AlignBottom
                     Layout.bottomMargin: 6
                     visible: composer.hasText
@@ -316,7 +316,7 @@ Item {
         }
     }
 
-    component IconButton: Rectangle {
+    component ComposerButton: Rectangle {
         id: button
         property string icon
         property string tip

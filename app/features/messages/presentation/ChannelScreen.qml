@@ -1,0 +1,201 @@
+import QtQuick
+import Ostrel
+
+// The main pane of one channel: the header, the history (skeleton, error, empty view or the list),
+// the typing line, the reply and edit banners and the composer; beside them, when a server is
+// selected and the pane layout shows it, the server's members behind a splitter.
+Item {
+    id: screen
+    property string channelId
+    // The channel's message store (MessagesNotifier or a stand-in with its roles and operations).
+    property var store: null
+    // From the channel cache: the name (empty when the channel is not cached) and the type.
+    property string channelName
+    property string channelType: "text"
+    readonly property bool channelCached: channelName !== ""
+    property string currentUserId
+    property bool serverSelected: false
+    // The composer at the bottom, the members panel beside, and the bodies of voice and game channels.
+    property Component composer: null
+    property Component membersPanel: null
+    property Component voiceView: null
+    property Component gameView: null
+
+    readonly property PaneLayoutNotifier panes: AppContainer.paneLayout
+    readonly property string status: store ? store.status : "loading"
+    readonly property var replyTarget: store ? store.replyTarget : null
+    readonly property var editTarget: store ? store.editTarget : null
+    readonly property bool showsMembers: panes.membersVisible && serverSelected && channelType !== "voice"
+                                         && channelType !== "game"
+    property string reactionFallback: "Could not update the reaction."
+
+    // Reading: the channel is marked read once after the next frame, and again for a new id.
+    Timer {
+        id: markRead
+        interval: 0
+        onTriggered: if (screen.store) screen.store.markActive(true)
+    }
+    onChannelIdChanged: markRead.restart()
+    onStoreChanged: markRead.restart()
+    Component.onCompleted: markRead.restart()
+    Component.onDestruction: if (store) store.markActive(false)
+
+    Connections {
+        target: screen.store
+        ignoreUnknownSignals: true
+        function onActionFailed(action, error) {
+            const fallback = action === "edit" ? "Could not save the edit."
+                           : action === "remove" ? "Could not delete the message."
+                           : action === "toggleReaction" ? screen.reactionFallback : ""
+            if (fallback !== "")
+                AppOverlay.showToast(screen, FriendlyErrors.friendlyApiError(error, fallback), ToastKind.Error)
+        }
+    }
+
+    ChannelAppBar {
+        id: appBar
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        channelName: screen.channelName
+        channelType: screen.channelType
+        cached: screen.channelCached
+        membersVisible: screen.showsMembers
+        onMembersToggled: screen.panes.toggleMembers()
+    }
+
+    Item {
+        id: main
+        anchors { left: parent.left; top: appBar.bottom; bottom: parent.bottom }
+        width: parent.width - (screen.showsMembers ? membersPane.width + 1 : 0)
+
+        Loader {
+            anchors.fill: parent
+            active: screen.channelType === "voice" || screen.channelType === "game"
+            sourceComponent: screen.channelType === "voice" ? screen.voiceView : screen.gameView
+        }
+
+        Column {
+            id: column
+            anchors.fill: parent
+            visible: screen.channelType !== "voice" && screen.channelType !== "game"
+
+            Item {
+                id: messageArea
+                width: parent.width
+                height: parent.height - typing.height - replyBanner.height - editBanner.height - composerSlot.height
+
+                MessageSkeleton {
+                    anchors.fill: parent
+                    visible: screen.status === "loading"
+                }
+
+                Column {
+                    objectName: "loadError"
+                    anchors.centerIn: parent
+                    width: Math.min(parent.width - 48, 420)
+                    visible: screen.status === "error"
+                    spacing: 8
+                    MaterialIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 32; color: AppTheme.colors.danger }
+                    AppText {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "Failed to load messages"
+                        textStyle: AppTypography.titleMedium
+                    }
+                    AppText {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: screen.status === "error" ? FriendlyErrors.friendlyApiError(screen.store.error) : ""
+                        textStyle: AppTypography.bodySmall
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 3
+                        elide: Text.ElideRight
+                    }
+                    AppButton {
+                        objectName: "retryLoad"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        kind: "outlined"
+                        text: "Retry"
+                        onClicked: screen.store.refresh()
+                    }
+                }
+
+                EmptyChannel {
+                    anchors.fill: parent
+                    visible: screen.status === "data" && list.count === 0
+                    channelName: screen.channelName
+                }
+
+                MessageList {
+                    id: list
+                    anchors.fill: parent
+                    visible: screen.status === "data" && count > 0
+                    store: screen.store
+                    currentUserId: screen.currentUserId
+                }
+            }
+
+            TypingIndicator {
+                id: typing
+                width: parent.width
+                height: visible ? implicitHeight : 0
+                names: screen.store ? screen.store.typingUsers : []
+            }
+
+            ComposerBanner {
+                id: replyBanner
+                objectName: "replyBanner"
+                width: parent.width
+                visible: screen.replyTarget !== null && screen.replyTarget !== undefined
+                height: visible ? implicitHeight : 0
+                icon: "reply"
+                label: "Replying to "
+                strongText: visible ? MessageView.authorName(screen.replyTarget) : ""
+                text: visible ? screen.replyTarget.content.replace(/\s+/g, " ") : ""
+                onClosed: screen.store.setReplyTarget(null)
+            }
+
+            ComposerBanner {
+                id: editBanner
+                objectName: "editBanner"
+                width: parent.width
+                visible: screen.editTarget !== null && screen.editTarget !== undefined
+                height: visible ? implicitHeight : 0
+                icon: "edit"
+                label: "Editing message"
+                text: visible ? screen.editTarget.content.replace(/\s+/g, " ") : ""
+                onClosed: screen.store.setEditTarget(null)
+            }
+
+            Loader {
+                id: composerSlot
+                width: parent.width
+                height: implicitHeight
+                sourceComponent: screen.composer
+            }
+        }
+    }
+
+    PaneSplitter {
+        id: splitter
+        visible: screen.showsMembers
+        anchors { left: main.right; top: appBar.bottom; bottom: parent.bottom }
+        currentWidth: screen.panes.membersWidth
+        minimumWidth: 180
+        maximumWidth: 360
+        paneOnLeft: false
+        onWidthRequested: w => screen.panes.setMembersWidth(w)
+        onDragFinished: screen.panes.persist()
+        onResetRequested: screen.panes.resetMembersWidth()
+    }
+
+    Rectangle {
+        id: membersPane
+        visible: screen.showsMembers
+        anchors { right: parent.right; top: appBar.bottom; bottom: parent.bottom }
+        width: screen.panes.membersWidth
+        color: AppTheme.colors.surface
+        Loader {
+            anchors.fill: parent
+            sourceComponent: screen.membersPanel
+        }
+    }
+}

@@ -1,0 +1,171 @@
+import QtQuick
+import QtQuick.Templates as T
+import Ostrel
+
+// A channel's history, newest at the bottom. Stays at the bottom when new messages arrive while it
+// is there; asks for older pages when scrolled near the oldest end. The arrow keys move a focus
+// between messages; the Menu key or Shift+F10 opens the focused message's menu.
+ListView {
+    id: list
+    // The channel's message store (oldest first, with a "message" role).
+    property var store: null
+    property string currentUserId
+    // Within this distance of the oldest end an older page is asked for.
+    readonly property real pagingDistance: 200
+    // Whether the view follows the newest message.
+    property bool pinnedToBottom: true
+
+    readonly property PrefValue groupingWindow: PrefValue { key: "appearance.grouping_window_minutes" }
+    readonly property PrefValue clock24h: PrefValue { key: "appearance.clock_24h" }
+    readonly property PrefValue alwaysShowTimestamps: PrefValue { key: "appearance.always_show_timestamps" }
+    readonly property PrefValue autoEmbedImages: PrefValue { key: "messages.auto_embed_images" }
+    readonly property PrefValue imageEmbedWidth: PrefValue { key: "messages.image_embed_width" }
+
+    signal actionFailed(string message)
+
+    clip: true
+    focus: true
+    activeFocusOnTab: true
+    keyNavigationEnabled: false
+    currentIndex: -1
+    highlightFollowsCurrentItem: false
+    boundsBehavior: Flickable.StopAtBounds
+    // A short history sits at the bottom, under the newest end.
+    topMargin: 0
+    bottomMargin: 8
+    cacheBuffer: 400
+    Accessible.role: Accessible.List
+    Accessible.name: "Messages"
+    T.ScrollBar.vertical: AppScrollBar {}
+
+    model: MessageGroupingModel {
+        messages: list.store
+        compactGrouping: AppContainer.compactGrouping.value
+        windowMinutes: Number(list.groupingWindow.value)
+    }
+
+    delegate: MessageBubble {
+        required property int index
+        readonly property MessageList owner: ListView.view as MessageList
+        width: ListView.view.width
+        currentUserId: owner ? owner.currentUserId : ""
+        focused: owner !== null && owner.activeFocus && owner.currentIndex === index
+        clock24h: owner ? owner.clock24h.value === true : true
+        alwaysShowTimestamps: owner ? owner.alwaysShowTimestamps.value === true : false
+        autoEmbedImages: owner ? owner.autoEmbedImages.value === true : true
+        imageEmbedWidth: owner ? Number(owner.imageEmbedWidth.value) : 400
+        onRetryRequested: nonce => owner.store.retry(nonce)
+        onDismissRequested: nonce => owner.store.dismiss(nonce)
+        onReactionToggled: emoji => owner.store.toggleReaction(message.id, emoji)
+        onReactionPickerRequested: anchor => owner.openReactionPicker(message, anchor)
+        onReplyRequested: owner.store.setReplyTarget(message)
+        onMenuRequested: (anchor, x, y) => owner.openMenu(message, anchor, x, y)
+    }
+
+    function keepAtBottom() {
+        if (!pinnedToBottom || count === 0)
+            return
+        positionViewAtEnd()
+        // positionViewAtEnd leaves the bottom margin out.
+        contentY = Math.max(originY - topMargin, originY + contentHeight + bottomMargin - height)
+    }
+    function checkPaging() {
+        if (store && store.hasMore && !store.loadingMore && count > 0 && contentY - originY < pagingDistance)
+            store.loadMore()
+    }
+
+    // Settles after the frame's layout: heights of new rows are known by then.
+    Timer {
+        id: settle
+        interval: 0
+        onTriggered: {
+            // Set here, not bound: the margin feeds back into the content's layout.
+            list.topMargin = Math.max(0, list.height - list.contentHeight - list.bottomMargin)
+            if (list.activeFocus && list.currentIndex < 0 && list.count > 0)
+                list.currentIndex = list.count - 1
+            list.keepAtBottom()
+            list.checkPaging()
+        }
+    }
+    onCountChanged: settle.restart()
+    onContentHeightChanged: settle.restart()
+    onHeightChanged: settle.restart()
+    onMovementEnded: pinnedToBottom = atYEnd
+    onContentYChanged: {
+        if (moving || flicking || dragging)
+            pinnedToBottom = atYEnd
+        checkPaging()
+    }
+    Component.onCompleted: settle.restart()
+
+    // The keyboard focus starts on the newest message.
+    onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = count - 1
+    function moveFocus(to) {
+        if (count === 0)
+            return
+        currentIndex = Math.max(0, Math.min(count - 1, to))
+        positionViewAtIndex(currentIndex, ListView.Contain)
+        pinnedToBottom = currentIndex === count - 1 && atYEnd
+    }
+    Keys.onUpPressed: moveFocus(currentIndex < 0 ? count - 1 : currentIndex - 1)
+    Keys.onDownPressed: moveFocus(currentIndex < 0 ? count - 1 : currentIndex + 1)
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Home) {
+            moveFocus(0)
+            event.accepted = true
+        } else if (event.key === Qt.Key_End) {
+            moveFocus(count - 1)
+            pinnedToBottom = true
+            event.accepted = true
+        } else if ((event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)))
+                   && currentItem) {
+            const row = currentItem as MessageBubble
+            openMenu(row.message, row, 68, 8)
+            event.accepted = true
+        }
+    }
+
+    function openMenu(message, anchor, x, y) {
+        menu.message = message
+        menu.isAuthor = message.authorId === currentUserId && currentUserId !== ""
+        const p = anchor.mapToItem(list, x, y)
+        menu.x = p.x
+        menu.y = p.y
+        menu.open()
+    }
+    function openReactionPicker(message, anchor) {
+        picker.target = message
+        const p = anchor.mapToItem(list, 0, anchor.height)
+        picker.x = Math.max(0, Math.min(p.x, list.width - picker.implicitWidth))
+        picker.y = Math.min(p.y, list.height - picker.implicitHeight)
+        picker.open()
+    }
+
+    MessageContextMenu {
+        id: menu
+        objectName: "messageMenu"
+        parent: list
+        onCopyRequested: MessageView.copyText(message.content)
+        onEditRequested: {
+            const target = message
+            editLater.target = target
+            editLater.restart()
+        }
+        onDeleteRequested: list.store.remove(message.id)
+        onClosed: list.forceActiveFocus()
+    }
+    // The edit starts after the menu has closed.
+    Timer {
+        id: editLater
+        property var target
+        interval: 0
+        onTriggered: list.store.setEditTarget(target)
+    }
+    ReactionPicker {
+        id: picker
+        property var target
+        parent: list
+        onChosen: emoji => list.store.toggleReaction(target.id, emoji)
+        onClosed: list.forceActiveFocus()
+    }
+}

@@ -1,0 +1,151 @@
+#include "features/messages/presentation/message_view.h"
+
+#include "features/messages/domain/markdown_cache.h"
+#include "features/messages/domain/message_rules.h"
+#include "shared/models/message.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QJsonObject>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::optional<QJsonObject> metadataOf(const QVariant &metadata)
+{
+    if (metadata.metaType() == QMetaType::fromType<QJsonObject>())
+        return metadata.value<QJsonObject>();
+    if (metadata.canConvert<QVariantMap>() && !metadata.isNull())
+        return QJsonObject::fromVariantMap(metadata.toMap());
+    return std::nullopt;
+}
+
+std::optional<int> intOf(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const int i = v.toInt(&ok);
+    return ok ? std::optional<int>(i) : std::nullopt;
+}
+
+} // namespace
+
+QVariantList MessageView::blocks(const QString &messageId, const QString &content) const
+{
+    const MarkdownDocument &doc = MarkdownCache::shared().document(messageId, content);
+    QVariantList list;
+    list.reserve(doc.blocks.size());
+    for (const MarkdownBlock &block : doc.blocks)
+        list.append(QVariant::fromValue(block));
+    return list;
+}
+
+QString MessageView::timestamp(const QDateTime &createdAt, bool clock24h) const
+{
+    return MessageRules::timestamp(createdAt, QDateTime::currentDateTime(), clock24h);
+}
+
+QString MessageView::clock(const QDateTime &createdAt, bool clock24h) const
+{
+    return MessageRules::clock(createdAt, clock24h);
+}
+
+QString MessageView::fileSize(qint64 bytes) const
+{
+    return MessageRules::fileSize(bytes);
+}
+
+QSizeF MessageView::imageSize(const QVariant &width, const QVariant &height, int widthSetting) const
+{
+    return MessageRules::imageEmbedSize(intOf(width), intOf(height), widthSetting);
+}
+
+bool MessageView::isImage(const QString &contentType) const
+{
+    return contentType.startsWith(u"image/"_s);
+}
+
+bool MessageView::isOwnReaction(const QVariant &reaction, const QString &userId) const
+{
+    return MessageRules::isOwnReaction(reaction.value<Reaction>(), userId);
+}
+
+QString MessageView::typingText(const QStringList &names) const
+{
+    return MessageRules::typingText(names);
+}
+
+double MessageView::typingDotOpacity(double phase, int dot) const
+{
+    return MessageRules::typingDotOpacity(phase, dot);
+}
+
+QString MessageView::authorName(const QVariant &message) const
+{
+    return MessageRules::authorName(message.value<Message>());
+}
+
+QString MessageView::spokenText(const QVariant &value) const
+{
+    const Message message = value.value<Message>();
+    QStringList texts;
+    for (const MarkdownBlock &block : MarkdownCache::shared().document(message.id, message.content).blocks)
+        texts.append(block.plainText());
+    QString text = texts.join(u'\n');
+    if (const auto card = MessageRules::githubEventCard(message.metadata))
+        text = card->title + u". "_s + card->subtitle;
+    else if (const auto match = MessageRules::cs2MatchCard(message.metadata))
+        text = u"%1 %2, CT %3, T %4"_s.arg(match->stateText, match->mapLine).arg(match->scoreCt).arg(match->scoreT);
+    if (!message.attachments.isEmpty())
+        text += u" (%1 attachments)"_s.arg(message.attachments.size());
+    if (message.isFailed)
+        text += u". Failed to send"_s;
+    return text;
+}
+
+QVariantMap MessageView::githubCard(const QVariant &metadata) const
+{
+    const auto card = MessageRules::githubEventCard(metadataOf(metadata));
+    if (!card)
+        return {};
+    return {{u"event"_s, card->event}, {u"colorRole"_s, card->colorRole}, {u"title"_s, card->title},
+            {u"subtitle"_s, card->subtitle}, {u"url"_s, card->url}};
+}
+
+QVariantMap MessageView::cs2Card(const QVariant &metadata) const
+{
+    const auto card = MessageRules::cs2MatchCard(metadataOf(metadata));
+    if (!card)
+        return {};
+    QVariantList rounds;
+    for (bool ct : card->roundWinsCt)
+        rounds.append(ct);
+    return {{u"live"_s, card->live}, {u"stateText"_s, card->stateText}, {u"colorRole"_s, card->colorRole},
+            {u"mapLine"_s, card->mapLine}, {u"roundText"_s, card->roundText}, {u"scoreCt"_s, card->scoreCt},
+            {u"scoreT"_s, card->scoreT}, {u"ctLabel"_s, card->ctLabel}, {u"tLabel"_s, card->tLabel},
+            {u"kda"_s, card->kda}, {u"kdaCaption"_s, card->kdaCaption}, {u"playerName"_s, card->playerName},
+            {u"roundWinsCt"_s, rounds}};
+}
+
+bool MessageView::hasCard(const QVariant &metadata) const
+{
+    const auto m = metadataOf(metadata);
+    return MessageRules::githubEventCard(m).has_value() || MessageRules::cs2MatchCard(m).has_value();
+}
+
+bool MessageView::openLink(const QString &url) const
+{
+    if (!MessageRules::isOpenableLink(url))
+        return false;
+    return QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode));
+}
+
+void MessageView::copyText(const QString &text) const
+{
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QColor>
+#include <QDateTime>
+#include <QObject>
+#include <QQmlEngine>
+#include <QVariant>
+
+// The channel view's rules for QML: Markdown blocks, timestamps, sizes, cards, link opening.
+//   MessageView.blocks(message.id, message.content)
+//   MessageView.timestamp(message.createdAt, clock24h.value)
+class MessageView : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    // The message's Markdown as a list of markdownBlock values, parsed once per (id, content).
+    Q_INVOKABLE QVariantList blocks(const QString &messageId, const QString &content) const;
+
+    Q_INVOKABLE QString timestamp(const QDateTime &createdAt, bool clock24h) const;
+    Q_INVOKABLE QString clock(const QDateTime &createdAt, bool clock24h) const;
+    Q_INVOKABLE QString fileSize(qint64 bytes) const;
+    // {width, height} of an inline image attachment.
+    Q_INVOKABLE QSizeF imageSize(const QVariant &width, const QVariant &height, int widthSetting) const;
+    Q_INVOKABLE bool isImage(const QString &contentType) const;
+    Q_INVOKABLE bool isOwnReaction(const QVariant &reaction, const QString &userId) const;
+    Q_INVOKABLE QString typingText(const QStringList &names) const;
+    Q_INVOKABLE double typingDotOpacity(double phase, int dot) const;
+    Q_INVOKABLE QString authorName(const QVariant &message) const;
+    // What a screen reader reads for a row's body: the text, or the card's, and what is attached.
+    Q_INVOKABLE QString spokenText(const QVariant &message) const;
+
+    // The card a message's metadata asks for, as a map of its texts; empty when none.
+    Q_INVOKABLE QVariantMap githubCard(const QVariant &metadata) const;
+    Q_INVOKABLE QVariantMap cs2Card(const QVariant &metadata) const;
+    // Whether a card replaces the message's text.
+    Q_INVOKABLE bool hasCard(const QVariant &metadata) const;
+
+    // Opens a web link in the browser; anything else is refused. Returns whether it opened.
+    Q_INVOKABLE bool openLink(const QString &url) const;
+    Q_INVOKABLE void copyText(const QString &text) const;
+};
