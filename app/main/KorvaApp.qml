@@ -35,6 +35,7 @@ Rectangle {
                         ServerListSidebar {
                             unreadSource: AppContainer.unreadSource
                             user: AppContainer.auth.currentUser
+                            bell: Component { NotificationBell {} }
                             onSettingsRequested: AppContainer.router.push("/settings")
                         }
                     }

@@ -52,9 +52,15 @@ Item {
         }
     }
 
+    SearchDialog {
+        id: searchDialog
+        channelId: screen.channelId
+    }
+
     ChannelAppBar {
         id: appBar
         anchors { left: parent.left; right: parent.right; top: parent.top }
+        onSearchRequested: searchDialog.open()
         channelName: screen.channelName
         channelType: screen.channelType
         cached: screen.channelCached
