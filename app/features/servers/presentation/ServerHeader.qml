@@ -54,6 +54,11 @@ Rectangle {
             run: () => invite.open()
         }
         NavMenuItem {
+            text: "Server Status"
+            iconName: "monitor_heart"
+            run: () => status.open()
+        }
+        NavMenuItem {
             text: "Server Settings"
             iconName: "settings"
             run: () => settings.open()
@@ -71,6 +76,9 @@ Rectangle {
     InviteDialog {
         id: invite
         inviteCode: header.server && header.server.inviteCode ? header.server.inviteCode : ""
+    }
+    ServerStatusDialog {
+        id: status
     }
     ServerSettingsDialog {
         id: settings
