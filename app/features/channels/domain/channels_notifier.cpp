@@ -86,29 +86,13 @@ void ChannelsNotifier::_tearDown()
 {
     // Anything still on its way belongs to the build being torn down.
     ++m_generation;
-    if (m_unsubscribe) {
-        m_unsubscribe();
-        m_unsubscribe = nullptr;
-    }
-    if (m_joined && m_realtime)
-        m_realtime->leaveTopic(u"server:"_s + m_serverId);
-    m_joined = false;
-    QObject::disconnect(m_connectionWatch);
+    m_listener.stop();
 }
 
 void ChannelsNotifier::_listenForServerChanges()
 {
-    if (!m_realtime)
-        return;
-    const QString topic = u"server:"_s + m_serverId;
-    m_realtime->joinTopic(topic);
-    m_joined = true;
-    m_unsubscribe = m_realtime->subscribe(topic, [this](const RealtimeFrame &frame) { _onServerEvent(frame); });
-    m_connectionWatch = connect(m_realtime, &RealtimeManager::connectionStateChanged, this,
-                                [this](ConnectionState state) {
-                                    if (state == ConnectionState::connected)
-                                        _reload();
-                                });
+    m_listener.start(m_realtime, m_serverId, this, [this](const RealtimeFrame &frame) { _onServerEvent(frame); },
+                     [this] { _reload(); });
 }
 
 void ChannelsNotifier::_onServerEvent(const RealtimeFrame &frame)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/servers/domain/server_topic_listener.h"
+
 #include "features/servers/domain/load_status.h"
 #include "shared/models/server.h"
 
@@ -75,9 +77,7 @@ private:
     QList<ServerMemberInfo> m_members;
     quint64 m_generation = 0;
     bool m_disposed = false;
-    bool m_joined = false;
-    std::function<void()> m_unsubscribe;
-    QMetaObject::Connection m_connectionWatch;
+    ServerTopicListener m_listener;
 };
 
 class MemberRules : public QObject {
