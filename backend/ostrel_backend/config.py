@@ -26,6 +26,13 @@ class Settings:
     # dozens of sign-ups stay fast, the algorithm stays the same.
     argon2_time_cost: int = 3
     argon2_memory_kib: int = 64 * 1024
+    # Hashes that may run at once (each holds argon2_memory_kib); more sign-ins wait their turn.
+    argon2_concurrency: int = 2
+    # Sign-in attempts within signin_window seconds: per account (also the current-password checks
+    # of the account's own settings) and per client address, across accounts.
+    signin_account_limit: int = 10
+    signin_address_limit: int = 100
+    signin_window: float = 15 * 60
 
     def base_url(self, bound_port: int | None = None) -> str:
         if self.public_url:

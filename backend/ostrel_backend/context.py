@@ -27,7 +27,8 @@ class Backend:
         self.db = Database(settings.data_dir / "ostrel.sqlite3")
         self.db.migrate()
         self.signer = Signer(load_or_create_key(settings.data_dir / "signing.key"))
-        self.passwords = Passwords(settings.argon2_time_cost, settings.argon2_memory_kib)
+        self.passwords = Passwords(settings.argon2_time_cost, settings.argon2_memory_kib,
+                                   settings.argon2_concurrency)
         self.hub = Hub(self)
         self.started_at = now()
         self.bound_port: int | None = None

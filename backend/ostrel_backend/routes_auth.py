@@ -5,11 +5,11 @@ from __future__ import annotations
 import logging
 import re
 import time
-from collections import defaultdict, deque
+from collections import deque
 
 from aiohttp import web
 
-from .context import Backend, backend_of, require_user
+from .context import BACKEND_KEY, Backend, backend_of, require_user
 from .errors import ApiError, conflict, unauthorized
 from .records import user_json
 from .util import iso, new_id, now, random_token, redact, sha256_hex
@@ -24,29 +24,73 @@ PASSWORD_MAX = 1024
 RESET_TTL = 3600
 
 
-class FailedSignIns:
-    """Sliding window of failed sign-ins per address, so passwords cannot be guessed at full speed."""
+class Attempts:
+    """Sliding window of password attempts per key. An attempt counts from before its password is
+    checked, so guesses sent all at once cannot all pass a check made before any of them failed;
+    an attempt that succeeds is taken back, so only failures (and attempts still running) count."""
 
-    def __init__(self, limit: int = 10, window: float = 15 * 60):
+    def __init__(self, limit: int, window: float):
         self.limit = limit
         self.window = window
-        self._failures: dict[str, deque[float]] = defaultdict(deque)
+        self._entries: dict[str, deque[list[float]]] = {}
 
-    def _trim(self, key: str) -> deque[float]:
-        entries = self._failures[key]
+    def _trim(self, key: str) -> deque[list[float]]:
+        entries = self._entries.get(key)
+        if entries is None:
+            return deque()
         cutoff = time.monotonic() - self.window
-        while entries and entries[0] < cutoff:
+        while entries and entries[0][0] < cutoff:
             entries.popleft()
+        if not entries:
+            del self._entries[key]
         return entries
 
     def blocked(self, key: str) -> bool:
         return len(self._trim(key)) >= self.limit
 
-    def record(self, key: str) -> None:
-        self._trim(key).append(time.monotonic())
+    def add(self, key: str) -> list[float]:
+        if len(self._entries) > 10_000:  # keys of long-past attempts would otherwise pile up
+            for stale in list(self._entries):
+                self._trim(stale)
+        entry = [time.monotonic()]  # a list, so that this very entry can be taken back
+        self._entries.setdefault(key, deque()).append(entry)
+        return entry
 
-    def clear(self, key: str) -> None:
-        self._failures.pop(key, None)
+    def take_back(self, key: str, entry: list[float]) -> None:
+        entries = self._entries.get(key)
+        if entries is not None:
+            for i, candidate in enumerate(entries):
+                if candidate is entry:
+                    del entries[i]
+                    break
+
+
+class PasswordChecks:
+    """Every check of a password against an account: sign-in and the current-password confirmations.
+    Limited per account and per client address (across accounts, against spraying one password
+    over many e-mails)."""
+
+    def __init__(self, settings):
+        self.accounts = Attempts(settings.signin_account_limit, settings.signin_window)
+        self.addresses = Attempts(settings.signin_address_limit, settings.signin_window)
+
+    async def check(self, backend: Backend, request: web.Request, account: str, stored_hash: str | None,
+                    password: str, refusal: str = "Too many sign-in attempts — try again in a few minutes") -> bool:
+        address = request.remote or ""
+        account = account.lower()
+        if self.accounts.blocked(account) or self.addresses.blocked(address):
+            raise ApiError(429, refusal)
+        by_account = self.accounts.add(account)
+        by_address = self.addresses.add(address)
+        ok = await backend.passwords.verify(stored_hash, password, client=address)
+        if ok:
+            self.accounts.take_back(account, by_account)
+            self.addresses.take_back(address, by_address)
+        return ok
+
+
+def password_checks(request: web.Request) -> PasswordChecks:
+    return request.app["ostrel.password_checks"]
 
 
 def issue_tokens(backend: Backend, user_id: str, session_id: str | None = None) -> dict:
@@ -79,6 +123,11 @@ def revoke_all_sessions(backend: Backend, user_id: str, keep: str | None = None)
     for row in rows:
         if row["id"] != keep:
             revoke_session(backend, row["id"])
+
+
+def end_reset_links(backend: Backend, user_id: str) -> None:
+    """Links sent before the password (or the address they went to) changed must not work after."""
+    backend.db.run("UPDATE password_resets SET used_at = ? WHERE user_id = ? AND used_at IS NULL", (now(), user_id))
 
 
 def _me(backend: Backend, user_id: str) -> dict:
@@ -126,7 +175,7 @@ async def register(request: web.Request) -> web.Response:
     if taken:
         raise conflict(next(iter(taken.values()))[0], taken)
 
-    password_hash = await backend.passwords.hash(password)
+    password_hash = await backend.passwords.hash(password, client=request.remote or "")
     user_id = new_id()
     try:
         db.run("INSERT INTO users(id, email, username, display_name, password_hash, created_at) "
@@ -151,16 +200,10 @@ async def login(request: web.Request) -> web.Response:
         fields.fail("password", "Password is required")
     fields.check()
 
-    limiter: FailedSignIns = request.app["ostrel.signin_limiter"]
-    key = email.lower()
-    if limiter.blocked(key):
-        raise ApiError(429, "Too many sign-in attempts — try again in a few minutes")
     row = backend.db.one("SELECT id, password_hash FROM users WHERE email = ?", (email,))
-    ok = await backend.passwords.verify(row["password_hash"] if row else None, password)
-    if not ok:
-        limiter.record(key)
+    if not await password_checks(request).check(backend, request, email, row["password_hash"] if row else None,
+                                                password):
         raise unauthorized("Invalid email or password")
-    limiter.clear(key)
     body = issue_tokens(backend, row["id"])
     body["user"] = _me(backend, row["id"])
     return web.json_response(body)
@@ -242,20 +285,24 @@ async def reset_password(request: web.Request) -> web.Response:
     password = password_field(fields)
     fields.check()
     db = backend.db
-    row = db.one("SELECT * FROM password_resets WHERE token_hash = ?", (sha256_hex(token),))
-    if row is None or row["used_at"] is not None or row["expires_at"] <= now():
+    t = now()
+    # Claimed in one statement before the hash is awaited: of several uses at once, one wins.
+    claimed = db.run("UPDATE password_resets SET used_at = ? WHERE token_hash = ? AND used_at IS NULL "
+                     "AND expires_at > ?", (t, sha256_hex(token), t))
+    if claimed.rowcount != 1:
         raise ApiError(400, "This reset link is invalid or has expired")
-    password_hash = await backend.passwords.hash(password)
+    row = db.one("SELECT user_id FROM password_resets WHERE token_hash = ?", (sha256_hex(token),))
+    password_hash = await backend.passwords.hash(password, client=request.remote or "")
     with db.tx():
-        db.run("UPDATE password_resets SET used_at = ? WHERE token_hash = ?", (now(), row["token_hash"]))
         db.run("UPDATE users SET password_hash = ? WHERE id = ?", (password_hash, row["user_id"]))
+        end_reset_links(backend, row["user_id"])
     revoke_all_sessions(backend, row["user_id"])
     log.info("password reset completed user=%s", row["user_id"])
     return web.json_response({"ok": True})
 
 
 def setup(app: web.Application) -> None:
-    app["ostrel.signin_limiter"] = FailedSignIns()
+    app["ostrel.password_checks"] = PasswordChecks(app[BACKEND_KEY].settings)
     app.router.add_post("/api/auth/register", register)
     app.router.add_post("/api/auth/login", login)
     app.router.add_post("/api/auth/refresh", refresh)
@@ -265,4 +312,4 @@ def setup(app: web.Application) -> None:
 
 
 __all__ = ["setup", "issue_tokens", "revoke_session", "revoke_all_sessions", "password_field",
-           "email_field", "require_user"]
+           "email_field", "password_checks", "end_reset_links", "require_user"]

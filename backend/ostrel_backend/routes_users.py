@@ -9,7 +9,8 @@ from aiohttp import web
 from .context import backend_of, require_user
 from .errors import conflict, invalid, unauthorized
 from .records import user_json
-from .routes_auth import email_field, issue_tokens, password_field, revoke_all_sessions
+from .routes_auth import (email_field, end_reset_links, issue_tokens, password_checks, password_field,
+                          revoke_all_sessions)
 from .validation import Fields, json_body
 
 URL_RE = re.compile(r"https?://\S+")
@@ -18,6 +19,14 @@ URL_RE = re.compile(r"https?://\S+")
 def me_json(row) -> dict:
     # The owner sees the status they chose (invisible included); others see the effective one.
     return user_json(row, status=int(row["chosen_status"]), include_private=True)
+
+
+async def check_current_password(request: web.Request, user, password: str) -> bool:
+    # The same budget as signing in to this account: a stolen access token must not turn these
+    # confirmations into an unlimited password oracle.
+    return await password_checks(request).check(
+        backend_of(request), request, user["email"], user["password_hash"], password,
+        refusal="Too many password attempts — try again in a few minutes")
 
 
 async def get_me(request: web.Request) -> web.Response:
@@ -68,10 +77,11 @@ async def change_password(request: web.Request) -> web.Response:
     if password is not None and confirmation is not None and confirmation != password:
         fields.fail("password_confirmation", "The two new passwords do not match")
     fields.check()
-    if not await backend.passwords.verify(user["password_hash"], current):
+    if not await check_current_password(request, user, current):
         raise invalid({"current_password": ["Current password is incorrect"]})
     backend.db.run("UPDATE users SET password_hash = ? WHERE id = ?",
-                   (await backend.passwords.hash(password), user["id"]))
+                   (await backend.passwords.hash(password, client=request.remote or ""), user["id"]))
+    end_reset_links(backend, user["id"])
     # Every other device must sign in again; this one continues on a fresh session.
     revoke_all_sessions(backend, user["id"])
     return web.json_response(issue_tokens(backend, user["id"]))
@@ -86,11 +96,12 @@ async def change_email(request: web.Request) -> web.Response:
     if not isinstance(current, str) or not current:
         fields.fail("current_password", "Current password is required")
     fields.check()
-    if not await backend.passwords.verify(user["password_hash"], current):
+    if not await check_current_password(request, user, current):
         raise invalid({"current_password": ["Current password is incorrect"]})
     if backend.db.one("SELECT 1 FROM users WHERE email = ? AND id <> ?", (email, user["id"])):
         raise conflict("This email is already registered", {"email": ["This email is already registered"]})
     backend.db.run("UPDATE users SET email = ? WHERE id = ?", (email, user["id"]))
+    end_reset_links(backend, user["id"])  # they went to the old address
     row = backend.db.one("SELECT * FROM users WHERE id = ?", (user["id"],))
     return web.json_response(me_json(row))
 

@@ -9,6 +9,7 @@ import hmac
 import json
 import os
 import secrets
+from collections import OrderedDict, deque
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -32,21 +33,72 @@ def load_or_create_key(path: Path) -> bytes:
     return key
 
 
+class FairGate:
+    """At most `slots` holders at a time; waiters are served round-robin by client address, so a
+    burst from one address makes other addresses wait for one free slot, not for the whole burst."""
+
+    def __init__(self, slots: int):
+        self._free = max(1, slots)
+        self._waiting: OrderedDict[str, deque[asyncio.Future]] = OrderedDict()
+
+    async def acquire(self, client: str) -> None:
+        if self._free > 0 and not self._waiting:
+            self._free -= 1
+            return
+        ticket = asyncio.get_running_loop().create_future()
+        self._waiting.setdefault(client, deque()).append(ticket)
+        try:
+            await ticket
+        except asyncio.CancelledError:
+            if ticket.done() and not ticket.cancelled():
+                self.release()  # the slot was handed over just as the request went away
+            else:
+                queue = self._waiting.get(client)
+                if queue is not None and ticket in queue:
+                    queue.remove(ticket)
+                    if not queue:
+                        del self._waiting[client]
+            raise
+
+    def release(self) -> None:
+        while self._waiting:
+            client, queue = next(iter(self._waiting.items()))
+            ticket = queue.popleft()
+            if queue:
+                self._waiting.move_to_end(client)
+            else:
+                del self._waiting[client]
+            if not ticket.done():
+                ticket.set_result(None)
+                return
+        self._free += 1
+
+
 class Passwords:
-    def __init__(self, time_cost: int, memory_kib: int):
+    def __init__(self, time_cost: int, memory_kib: int, concurrency: int = 2):
         self._hasher = argon2.PasswordHasher(
             time_cost=time_cost, memory_cost=memory_kib, parallelism=1, type=Type.ID)
+        # Each hash holds memory_kib for its whole run: the gate bounds memory and CPU however many
+        # sign-ins arrive at once.
+        self._gate = FairGate(concurrency)
         # Verifying against this when the account does not exist keeps the answer time the same
         # whether or not an e-mail is registered.
         self._decoy = self._hasher.hash(secrets.token_urlsafe(16))
 
-    async def hash(self, password: str) -> str:
-        return await asyncio.to_thread(self._hasher.hash, password)
+    async def _run(self, client: str, work, *args):
+        await self._gate.acquire(client)
+        try:
+            return await asyncio.to_thread(work, *args)
+        finally:
+            self._gate.release()
 
-    async def verify(self, stored_hash: str | None, password: str) -> bool:
+    async def hash(self, password: str, client: str = "") -> str:
+        return await self._run(client, self._hasher.hash, password)
+
+    async def verify(self, stored_hash: str | None, password: str, client: str = "") -> bool:
         target = stored_hash or self._decoy
         try:
-            ok = await asyncio.to_thread(self._hasher.verify, target, password)
+            ok = await self._run(client, self._hasher.verify, target, password)
         except (argon2.exceptions.VerificationError, argon2.exceptions.InvalidHash):
             return False
         return ok and stored_hash is not None

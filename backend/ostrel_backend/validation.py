@@ -11,6 +11,62 @@ from aiohttp import web
 from .errors import ApiError, invalid
 
 
+MAX_JSON_DEPTH = 32
+
+
+def _refuse_constant(name: str):
+    raise ValueError(f"{name} is not JSON")
+
+
+def _finite_float(text: str) -> float:
+    value = float(text)
+    if value in (float("inf"), float("-inf")):
+        raise ValueError(f"{text} is out of range")
+    return value
+
+
+def parse_json(text: str | bytes):
+    """json.loads without the extensions that would come back out as invalid JSON (NaN, Infinity,
+    1e999). Deep nesting raises ValueError instead of RecursionError."""
+    try:
+        return json.loads(text, parse_constant=_refuse_constant, parse_float=_finite_float)
+    except RecursionError:
+        raise ValueError("nested too deeply") from None
+
+
+def is_valid_text(value: str) -> bool:
+    """False for text with a lone UTF-16 surrogate: JSON may escape one, UTF-8 (and so the
+    database) cannot hold it."""
+    try:
+        value.encode("utf-8")
+    except UnicodeEncodeError:
+        return False
+    return True
+
+
+def unstorable_field(data) -> str | None:
+    """The top-level key under which the body holds a lone surrogate or nests too deeply ("body"
+    when it is a key itself that is broken), or None when everything can be stored."""
+    pending = [(key, value, 1) for key, value in data.items()] if isinstance(data, dict) else []
+    for key, _, _ in pending:
+        if not is_valid_text(key):
+            return "body"
+    while pending:
+        field, value, depth = pending.pop()
+        if depth > MAX_JSON_DEPTH:
+            return "body"
+        if isinstance(value, str):
+            if not is_valid_text(value):
+                return field
+        elif isinstance(value, dict):
+            if not all(is_valid_text(k) for k in value):
+                return field
+            pending.extend((field, v, depth + 1) for v in value.values())
+        elif isinstance(value, list):
+            pending.extend((field, v, depth + 1) for v in value)
+    return None
+
+
 async def json_body(request: web.Request, *, optional: bool = False) -> dict:
     raw = await request.read()
     if not raw.strip():
@@ -18,11 +74,16 @@ async def json_body(request: web.Request, *, optional: bool = False) -> dict:
             return {}
         raise invalid({"body": ["A JSON object is required"]}, "Request body must be a JSON object")
     try:
-        data = json.loads(raw)
+        data = parse_json(raw)
     except (ValueError, UnicodeDecodeError):
         raise invalid({"body": ["Malformed JSON"]}, "Request body must be a JSON object") from None
     if not isinstance(data, dict):
         raise invalid({"body": ["A JSON object is required"]}, "Request body must be a JSON object")
+    field = unstorable_field(data)
+    if field == "body":
+        raise invalid({"body": ["Nested too deeply or not valid Unicode"]}, "Request body cannot be stored")
+    if field is not None:
+        raise invalid({field: ["Contains characters that are not valid Unicode"]})
     return data
 
 

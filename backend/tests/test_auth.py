@@ -5,7 +5,9 @@ from __future__ import annotations
 import asyncio
 import logging
 import re
+import threading
 
+import aiohttp
 import pytest
 
 USER_KEYS = {"id", "username", "email", "display_name", "avatar_url", "status_text", "status",
@@ -204,3 +206,157 @@ async def test_profile_edit_and_password_change(api):
     assert status == 200 and body["access_token"] and body["refresh_token"]
     assert (await api.call("GET", "/api/users/me", token))[0] == 401
     assert (await api.call("GET", "/api/users/me", body["access_token"]))[0] == 200
+
+
+async def login_from(api, address: str, body: dict) -> tuple[int, dict]:
+    """A sign-in from another loopback address, as a second machine would make it."""
+    connector = aiohttp.TCPConnector(local_addr=(address, 0))
+    async with aiohttp.ClientSession(connector=connector) as session:
+        async with session.post(api.client.make_url("/api/auth/login"), json=body) as resp:
+            return resp.status, await resp.json()
+
+
+async def test_concurrent_wrong_guesses_cannot_outrun_the_limit(api):
+    reg = await api.register()
+    email = reg["user"]["email"]
+    results = await asyncio.gather(*[
+        api.call("POST", "/api/auth/login", body={"email": email, "password": f"wrong-guess-{i}"}) for i in range(60)])
+    statuses = [status for status, _ in results]
+    # Only as many guesses as the limit allows reach the password check, however many arrive at once.
+    assert statuses.count(401) == 10 and statuses.count(429) == 50
+    status, body = await api.call("POST", "/api/auth/login", body={"email": email, "password": "correct horse"})
+    assert status == 429 and body["error"]
+
+
+async def test_current_password_checks_share_the_sign_in_limit(api):
+    reg = await api.register(password="first-password")
+    token, email = reg["access_token"], reg["user"]["email"]
+    for i in range(5):
+        status, _ = await api.call("POST", "/api/users/me/password", token, {
+            "current_password": f"guess-{i}", "password": "second-password", "password_confirmation": "second-password"})
+        assert status == 422
+        status, _ = await api.call("PATCH", "/api/users/me/email", token,
+                                   {"email": "new@example.test", "current_password": f"guess-{i}"})
+        assert status == 422
+    for method, path, body in [
+        ("PATCH", "/api/users/me/email", {"email": "new@example.test", "current_password": "first-password"}),
+        ("POST", "/api/users/me/password", {"current_password": "first-password", "password": "second-password",
+                                            "password_confirmation": "second-password"}),
+        ("POST", "/api/auth/login", {"email": email, "password": "first-password"}),
+    ]:
+        status, answer = await api.call(method, path, token, body)
+        assert status == 429 and answer["error"]
+
+
+class TestAddressLimit:
+    @pytest.fixture
+    def settings(self, settings):
+        settings.signin_address_limit = 5
+        return settings
+
+    async def test_failures_across_accounts_block_the_address_not_others(self, api):
+        reg = await api.register(password="right-password")
+        right = {"email": reg["user"]["email"], "password": "right-password"}
+        results = await asyncio.gather(*[
+            api.call("POST", "/api/auth/login", body={"email": f"ghost{i}@example.test", "password": "spray-guess"})
+            for i in range(12)])
+        assert sorted(status for status, _ in results) == [401] * 5 + [429] * 7
+        assert (await api.call("POST", "/api/auth/login", body=right))[0] == 429
+        status, body = await login_from(api, "127.0.0.2", right)
+        assert status == 200 and body["user"]["id"] == reg["user"]["id"]
+
+
+class CountingHasher:
+    """Wraps the argon2 hasher to see how many hashes run at the same moment."""
+
+    def __init__(self, inner):
+        self.inner = inner
+        self.running = 0
+        self.peak = 0
+        self.lock = threading.Lock()
+
+    def _counted(self, work, *args):
+        with self.lock:
+            self.running += 1
+            self.peak = max(self.peak, self.running)
+        try:
+            return work(*args)
+        finally:
+            with self.lock:
+                self.running -= 1
+
+    def hash(self, *args):
+        return self._counted(self.inner.hash, *args)
+
+    def verify(self, *args):
+        return self._counted(self.inner.verify, *args)
+
+
+class TestPasswordWork:
+    @pytest.fixture
+    def settings(self, settings):
+        settings.argon2_memory_kib = 8 * 1024  # long enough per hash that a queue forms
+        settings.argon2_concurrency = 2
+        return settings
+
+    async def test_a_burst_of_unknown_addresses_cannot_starve_a_real_sign_in(self, api):
+        reg = await api.register(password="right-password")
+        counting = CountingHasher(api.backend.passwords._hasher)
+        api.backend.passwords._hasher = counting
+        finished: list[int] = []
+
+        async def probe(i):
+            status, _ = await login_from(api, "127.0.0.2", {"email": f"nobody{i}@example.test", "password": "x" * 12})
+            finished.append(status)
+            return status
+
+        burst = [asyncio.create_task(probe(i)) for i in range(40)]
+        await asyncio.wait(burst, return_when=asyncio.FIRST_COMPLETED)
+        status, _ = await api.call("POST", "/api/auth/login",
+                                   body={"email": reg["user"]["email"], "password": "right-password"})
+        done_before_real = len(finished)
+        assert status == 200
+        assert sorted(set(await asyncio.gather(*burst))) == [401]
+        # The real sign-in waited for a free hashing slot, not for the whole burst.
+        assert done_before_real < 20
+        assert counting.peak <= 2
+
+
+async def test_reset_links_are_single_use_and_end_with_a_completed_reset(api, caplog):
+    caplog.set_level(logging.WARNING)
+    await api.register("twolinks", password="old-password")
+    for _ in range(2):
+        await api.call("POST", "/api/auth/forgot-password", body={"email": "twolinks@example.test"})
+    older, newer = re.findall(r"reset-password\?token=([A-Za-z0-9_\-]+)", caplog.text)
+    results = await asyncio.gather(*[
+        api.call("POST", "/api/auth/reset-password", body={"token": newer, "password": f"new-password-{i}"})
+        for i in range(5)])
+    assert sorted(status for status, _ in results) == [200, 400, 400, 400, 400]
+    winner = next(i for i, (status, _) in enumerate(results) if status == 200)
+    # The completed reset ended the other outstanding link as well.
+    status, body = await api.call("POST", "/api/auth/reset-password", body={"token": older, "password": "late-password"})
+    assert status == 400 and body["error"] == "This reset link is invalid or has expired"
+    for i, expected in ((winner, 200), ((winner + 1) % 5, 401)):
+        assert (await api.call("POST", "/api/auth/login",
+                               body={"email": "twolinks@example.test", "password": f"new-password-{i}"}))[0] == expected
+
+
+@pytest.mark.parametrize("method,path,body,field", [
+    ("POST", "/api/auth/register", '{"email": "a\\udfff@b.c", "username": "okname", "password": "longenough"}',
+     "email"),
+    ("PATCH", "/api/users/me", '{"display_name": "Ada \\ud800"}', "display_name"),
+    ("POST", "/api/uploads/presign", '{"filename": "\\udfff.png", "content_type": "image/png"}', "filename"),
+    ("POST", "/api/channels/{channel}/messages", '{"content": "hi \\udfff", "nonce": "n"}', "content"),
+    ("POST", "/api/auth/login", "[" * 100_000, "body"),
+    ("PATCH", "/api/users/me", '{"bio": ' + '{"a": ' * 50_000 + "1" + "}" * 50_001, "body"),
+], ids=["surrogate-email", "surrogate-display-name", "surrogate-filename", "surrogate-content", "nested-array",
+        "nested-object"])
+async def test_text_that_cannot_be_stored_is_refused_as_invalid(api, method, path, body, field):
+    reg = await api.register()
+    token = reg["access_token"]
+    status, created = await api.call("POST", "/api/servers", token, {"name": "Room"})
+    channel = api.backend.db.scalar("SELECT id FROM channels WHERE server_id = ? AND type = 'text'",
+                                    (created["server"]["id"],))
+    status, answer = await api.call(method, path.format(channel=channel), token, body)
+    assert status == 422 and answer["error"] and field in answer["details"]
+    assert api.backend.db.scalar("SELECT COUNT(*) FROM messages") == 0
