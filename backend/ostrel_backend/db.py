@@ -179,6 +179,10 @@ MIGRATIONS: list[str] = [
     );
     CREATE INDEX reminders_due ON reminders(delivered_at, due_at);
     """,
+    # 4: a resent message is found by its author's nonce (not unique: older databases may hold repeats)
+    """
+    CREATE INDEX messages_nonce ON messages(channel_id, author_id, nonce) WHERE nonce IS NOT NULL;
+    """,
 ]
 
 

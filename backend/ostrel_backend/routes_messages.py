@@ -11,6 +11,7 @@ from aiohttp import web
 from .community import MANAGE_MESSAGES, SEND_MESSAGES, has_permission, insert_message, toggle_reaction
 from .context import Backend, backend_of, require_user
 from .demo import bot_id
+from .emoji import is_emoji
 from .errors import ApiError, forbidden, invalid, not_found
 from .records import message_json, reactions_json
 from .routes_servers import mark_channels_read, readable_channel, unread_count, visible_server
@@ -18,6 +19,7 @@ from .util import iso, new_id, now
 from .validation import Fields, json_body, query_int
 
 MAX_CONTENT = 4000
+MAX_REACTIONS = 20  # different emoji on one message
 MENTION_RE = re.compile(r"(?<![\w@])@([A-Za-z0-9_]{3,32})\b")
 
 
@@ -124,6 +126,13 @@ async def send(request: web.Request) -> web.Response:
         fields.fail("attachment_keys", "Must be a list of at most 10 upload keys")
         keys = []
     fields.check()
+    if nonce:
+        # A resend after a lost answer: the first message stands, posted and announced once.
+        # Nothing below awaits before the insert, so two sends of one nonce cannot both get here.
+        earlier = backend.db.one("SELECT * FROM messages WHERE channel_id = ? AND author_id = ? AND nonce = ? "
+                                 "ORDER BY seq LIMIT 1", (channel["id"], user["id"], nonce))
+        if earlier is not None:
+            return web.json_response(message_json(backend.db, earlier, viewer_id=user["id"]))
     if reply_to and backend.db.one("SELECT 1 FROM messages WHERE id = ? AND channel_id = ?",
                                    (reply_to, channel["id"])) is None:
         raise invalid({"reply_to_id": ["The replied-to message is not in this channel"]})
@@ -189,8 +198,14 @@ async def react(request: web.Request) -> web.Response:
     row = _own_message(backend, request, user)
     fields = Fields(await json_body(request))
     emoji = fields.text("emoji", max_len=32)
+    if emoji is not None and not is_emoji(emoji):
+        fields.fail("emoji", "Choose one emoji")
     fields.check()
-    toggle_reaction(backend.db, row["id"], user["id"], emoji)
+    db = backend.db
+    present = db.all("SELECT DISTINCT emoji FROM reactions WHERE message_id = ?", (row["id"],))
+    if emoji not in {r["emoji"] for r in present} and len(present) >= MAX_REACTIONS:
+        raise invalid({"emoji": [f"A message can have at most {MAX_REACTIONS} different reactions"]})
+    toggle_reaction(db, row["id"], user["id"], emoji)
     backend.hub.broadcast(f"channel:{row['channel_id']}", "reaction_updated", {
         "message_id": row["id"], "channel_id": row["channel_id"],
         "reactions": reactions_json(backend.db, row["id"], None)})
@@ -219,8 +234,15 @@ async def ack(request: web.Request) -> web.Response:
 
 # ---- server commands, AI, agent -----------------------------------------------------------------
 
-DURATION_RE = re.compile(r"(\d{1,5})([smhd])")
+DURATION_RE = re.compile(r"([0-9]{1,5})([smhd])")
 UNIT_SECONDS = {"s": 1, "m": 60, "h": 3600, "d": 86400}
+
+
+def _bot_text(content: str) -> str:
+    """A command's message obeys the limit of every message; refused before anything is stored."""
+    if len(content) > MAX_CONTENT:
+        raise invalid({"args": [f"That would make a message longer than {MAX_CONTENT} characters"]})
+    return content
 
 
 def _quoted(args: list[str]) -> list[str]:
@@ -236,7 +258,7 @@ def _command_poll(backend, user, channel, args) -> dict:
     lines = [f"📊 **Poll by @{user['username']}:** {question}", ""]
     lines += [f"{numerals[i]} {option}" for i, option in enumerate(options)]
     lines += ["", "_React with a number to vote._"]
-    return post_as_bot(backend, "ostrel", channel["id"], "\n".join(lines),
+    return post_as_bot(backend, "ostrel", channel["id"], _bot_text("\n".join(lines)),
                        metadata={"kind": "poll", "question": question, "options": options, "created_by": user["id"]})
 
 
@@ -245,11 +267,13 @@ def _command_lfg(backend, user, channel, args) -> dict:
     game = parts[0] if parts else " ".join(a for a in args if not a.isdigit()).strip('" ')
     if not game:
         raise invalid({"args": ['Usage: /lfg "Game" [slots]']})
-    slots = next((int(a) for a in reversed(args) if a.isdigit()), 4)
+    # Digits of any script count as the attempt at a number; only a short ASCII one is read.
+    count = next((a for a in reversed(args) if a.isdigit()), "4")
+    slots = int(count) if count.isascii() and len(count) <= 3 else 0
     if not 1 <= slots <= 99:
         raise invalid({"args": ["Slots must be between 1 and 99"]})
-    content = (f"🎮 **@{user['username']} is looking for a group** — {game} · {slots} "
-               f"slot{'s' if slots != 1 else ''} open\n\nReact with 🙋 to join!")
+    content = _bot_text(f"🎮 **@{user['username']} is looking for a group** — {game} · {slots} "
+                        f"slot{'s' if slots != 1 else ''} open\n\nReact with 🙋 to join!")
     return post_as_bot(backend, "ostrel", channel["id"], content,
                        metadata={"kind": "lfg", "game": game, "slots": slots, "created_by": user["id"]})
 
@@ -272,14 +296,19 @@ def _command_remind(backend, user, channel, args) -> dict:
     if target is None:
         raise invalid({"args": [f"@{name} is not a member of this server"]})
     text = " ".join(_quoted(args[2:])) or " ".join(args[2:])
+    confirmation = _bot_text(f"⏰ Reminder set: I'll remind @{target['username']} in {when} — {text}")
+    _bot_text(reminder_text(target["username"], text))  # the later message must fit as well
     backend.db.run("INSERT INTO reminders(id, channel_id, author_id, target_id, text, due_at) VALUES (?, ?, ?, ?, ?, ?)",
                    (new_id(), channel["id"], user["id"], target["id"], text, now() + delay))
-    return post_as_bot(backend, "ostrel", channel["id"],
-                       f"⏰ Reminder set: I'll remind @{target['username']} in {when} — {text}",
+    return post_as_bot(backend, "ostrel", channel["id"], confirmation,
                        metadata={"kind": "reminder_set", "target_id": target["id"], "in": when})
 
 
 COMMANDS = {"poll": _command_poll, "lfg": _command_lfg, "remind": _command_remind}
+
+
+def reminder_text(username: str, text: str) -> str:
+    return f"⏰ Reminder for @{username}: {text}"
 
 
 def deliver_due_reminders(backend: Backend, at: float | None = None) -> int:
@@ -288,7 +317,7 @@ def deliver_due_reminders(backend: Backend, at: float | None = None) -> int:
     for row in rows:
         backend.db.run("UPDATE reminders SET delivered_at = ? WHERE id = ?", (now(), row["id"]))
         # Written as @username, so the target also gets a mention on their own topic.
-        post_as_bot(backend, "ostrel", row["channel_id"], f"⏰ Reminder for @{row['username']}: {row['text']}",
+        post_as_bot(backend, "ostrel", row["channel_id"], reminder_text(row["username"], row["text"]),
                     type_="system", metadata={"kind": "reminder", "target_id": row["target_id"]})
     return len(rows)
 

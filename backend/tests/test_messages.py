@@ -3,6 +3,8 @@ search, server commands and the bot answers."""
 
 from __future__ import annotations
 
+import asyncio
+
 import pytest
 
 from ostrel_backend.routes_messages import deliver_due_reminders
@@ -205,6 +207,10 @@ async def test_server_commands_post_a_visible_message(api, room, command, args, 
     ("remind", ["@nobody_here", "5m", '"x"'], 422),
     ("remind", ["@member", "soon", '"x"'], 422),
     ("lfg", ['"CS2"', "500"], 422),
+    ("lfg", ['"CS2"', "\u00b2"], 422),
+    ("lfg", ['"CS2"', "\u0663"], 422),
+    ("lfg", ['"CS2"', "9" * 5000], 422),
+    ("remind", ["@member", "\u0663m", '"x"'], 422),
 ])
 async def test_server_command_refusals(api, room, command, args, status):
     got, body = await api.call("POST", f"/api/servers/{room['server']['id']}/commands", room["owner"]["access_token"],
@@ -256,3 +262,84 @@ async def test_attachments_reference_completed_uploads(api, room):
     await api.client.put(path, data=b"hello", headers={"Content-Type": "text/plain"})
     msg = await send(api, room["owner"], room["channel"], "see file", attachment_keys=[grant["key"]])
     assert msg["attachments"][0]["filename"] == "a.txt" and msg["attachments"][0]["size_bytes"] == 5
+
+
+async def test_a_retried_send_returns_the_first_message_and_broadcasts_once(api, room):
+    watcher = await api.socket(room["member"]["access_token"])
+    await watcher.join(f"channel:{room['channel']}")
+    path = f"/api/channels/{room['channel']}/messages"
+    first = await send(api, room["owner"], room["channel"], "hello", nonce="n-1")
+    # The answer was lost and the client sends again with the same nonce.
+    status, again = await api.call("POST", path, room["owner"]["access_token"], {"content": "hello", "nonce": "n-1"})
+    assert status in (200, 201) and again["id"] == first["id"] and again["nonce"] == "n-1"
+    racing = await asyncio.gather(*[
+        api.call("POST", path, room["owner"]["access_token"], {"content": "twice?", "nonce": "n-2"}) for _ in range(3)])
+    assert len({body["id"] for _, body in racing}) == 1
+    # A nonce belongs to its author: someone else's message with the same nonce is their own.
+    other = await send(api, room["member"], room["channel"], "hello", nonce="n-1")
+    assert other["id"] != first["id"]
+
+    echoed = [f[4]["id"] for f in await watcher.sync() if f[3] == "new_message"]
+    assert echoed == [first["id"], racing[0][1]["id"], other["id"]]
+    status, page = await api.call("GET", path, room["owner"]["access_token"])
+    assert [m["content"] for m in page["messages"]] == ["hello", "twice?", "hello"]
+    await watcher.close()
+
+
+@pytest.mark.parametrize("command,args", [
+    ("poll", ['"' + "q" * 3990 + '"', '"yes"', '"no"']),
+    ("poll", ['"Which?"'] + ['"' + "o" * 600 + '"'] * 10),
+    ("lfg", ['"' + "g" * 4000 + '"', "4"]),
+    ("remind", ["@member", "5m", '"' + "r" * 3990 + '"']),
+])
+async def test_command_messages_stay_within_the_message_limit(api, room, command, args):
+    status, body = await api.call("POST", f"/api/servers/{room['server']['id']}/commands",
+                                  room["owner"]["access_token"],
+                                  {"command": command, "args": args, "channel_id": room["channel"]})
+    assert status == 422 and "4000" in body["error"]
+    assert api.backend.db.scalar("SELECT COUNT(*) FROM messages") == 0
+    assert api.backend.db.scalar("SELECT COUNT(*) FROM reminders") == 0
+
+
+@pytest.mark.parametrize("emoji,accepted", [
+    ("👍", True),
+    ("❤️", True),             # with its emoji presentation selector
+    ("1️⃣", True),             # keycap, as the poll numbers are
+    ("🇺🇦", True),             # flag
+    ("👍🏽", True),             # skin tone
+    ("👩‍💻", True),             # zero-width-joiner sequence
+    ("🏴󠁧󠁢󠁳󠁣󠁴󠁿", True),  # subdivision flag with tags
+    ("a", False),
+    ("1", False),
+    (":+1:", False),
+    ("👍👍", False),
+    ("👍x", False),
+    ("🇺", False),
+    ("\u200d👍", False),
+    ("👍\u200d", False),
+    ("\ufe0f", False),
+])
+async def test_reactions_accept_one_emoji_only(api, room, emoji, accepted):
+    msg = await send(api, room["owner"], room["channel"], "react to me")
+    status, body = await api.call("POST", f"/api/messages/{msg['id']}/reactions", room["member"]["access_token"],
+                                  {"emoji": emoji})
+    if accepted:
+        assert status == 200 and [r["emoji"] for r in body["reactions"]] == [emoji]
+    else:
+        assert status == 422 and "emoji" in body["details"]
+        assert api.backend.db.scalar("SELECT COUNT(*) FROM reactions") == 0
+
+
+async def test_distinct_reactions_per_message_are_bounded(api, room):
+    msg = await send(api, room["owner"], room["channel"], "react to me")
+    path = f"/api/messages/{msg['id']}/reactions"
+    faces = [chr(0x1F600 + i) for i in range(21)]
+    for face in faces[:20]:
+        assert (await api.call("POST", path, room["member"]["access_token"], {"emoji": face}))[0] == 200
+    status, body = await api.call("POST", path, room["owner"]["access_token"], {"emoji": faces[20]})
+    assert status == 422 and "emoji" in body["details"]
+    # Joining an existing reaction and taking one back still work; the freed place can be used.
+    assert (await api.call("POST", path, room["owner"]["access_token"], {"emoji": faces[0]}))[0] == 200
+    assert (await api.call("POST", path, room["member"]["access_token"], {"emoji": faces[1]}))[0] == 200
+    status, body = await api.call("POST", path, room["owner"]["access_token"], {"emoji": faces[20]})
+    assert status == 200 and len(body["reactions"]) == 20
