@@ -17,7 +17,8 @@ from typing import TYPE_CHECKING
 
 from aiohttp import WSMsgType, web
 
-from .util import iso
+from .util import iso, now
+from .validation import json_problem, parse_json
 
 if TYPE_CHECKING:
     from .context import Backend
@@ -32,17 +33,19 @@ _conn_ids = itertools.count(1)
 
 
 class Connection:
-    def __init__(self, ws: web.WebSocketResponse, user_id: str, session_id: str):
+    def __init__(self, ws: web.WebSocketResponse, user_id: str, session_id: str, token_expires_at: float):
         self.id = next(_conn_ids)
         self.ws = ws
         self.user_id = user_id
         self.session_id = session_id
+        self.token_expires_at = token_expires_at
         self.joins: dict[str, str | None] = {}
         self.outbox: asyncio.Queue[str | None] = asyncio.Queue(maxsize=OUTBOX_LIMIT)
         self.closed = False
+        self.closing = False
 
     def send(self, frame: list) -> None:
-        if self.closed:
+        if self.closed or self.closing:
             return
         try:
             self.outbox.put_nowait(json.dumps(frame, separators=(",", ":")))
@@ -56,10 +59,23 @@ class Connection:
         self.closed = True
         asyncio.ensure_future(self.ws.close())
 
+    def close_after_queued(self) -> None:
+        """Closes once the frames already queued (a last reply) are written; nothing more is queued."""
+        if self.closed or self.closing:
+            return
+        self.closing = True
+        try:
+            self.outbox.put_nowait(None)
+        except asyncio.QueueFull:
+            self.close()
+
     async def write_loop(self) -> None:
         while True:
             text = await self.outbox.get()
-            if text is None or self.ws.closed:
+            if text is None:
+                self.close()
+                return
+            if self.ws.closed:
                 return
             try:
                 await self.ws.send_str(text)
@@ -187,14 +203,16 @@ class Hub:
         vsn = request.query.get("vsn", "2.0.0")
         if not vsn.startswith("2."):
             return web.json_response({"error": "Unsupported protocol version; use vsn=2.0.0"}, status=400)
-        user = self.backend.authenticate(request.query.get("token"))
+        token = request.query.get("token")
+        user = self.backend.authenticate(token)
         if user is None:
             # Phoenix refuses a socket whose connect/3 fails with 403 before the upgrade.
             return web.json_response({"error": "Invalid or expired token"}, status=403)
+        claims = self.backend.signer.read_access(token)
 
         ws = web.WebSocketResponse(max_msg_size=MAX_FRAME_BYTES)
         await ws.prepare(request)
-        conn = Connection(ws, user["id"], user["session_id"])
+        conn = Connection(ws, user["id"], user["session_id"], claims.expires_at)
         writer = asyncio.create_task(conn.write_loop())
         self._register(conn)
         try:
@@ -206,7 +224,10 @@ class Hub:
                              self.backend.settings.socket_idle_timeout)
                     break
                 if msg.type == WSMsgType.TEXT:
-                    self._on_text(conn, msg.data)
+                    try:
+                        self._on_text(conn, msg.data)
+                    except Exception:  # one frame the hub cannot handle must not end the socket
+                        log.exception("socket %s: a frame could not be handled; ignored", conn.id)
                 elif msg.type in (WSMsgType.CLOSE, WSMsgType.CLOSING, WSMsgType.CLOSED, WSMsgType.ERROR):
                     break
         finally:
@@ -239,7 +260,8 @@ class Hub:
 
     def _on_text(self, conn: Connection, text: str) -> None:
         try:
-            frame = json.loads(text)
+            # Strict: a NaN or 1e999 reference would be echoed back as text no JSON parser takes.
+            frame = parse_json(text)
             join_ref, ref, topic, event, payload = frame
             if not isinstance(topic, str) or not isinstance(event, str):
                 raise ValueError("topic and event must be text")
@@ -247,6 +269,8 @@ class Hub:
                 payload = {}
             if not isinstance(payload, dict):
                 raise ValueError("payload must be an object")
+            if json_problem(frame) is not None:
+                raise ValueError("text that is not valid Unicode, or nested too deeply")
         except (ValueError, TypeError):
             log.info("socket %s sent a malformed frame; ignored", conn.id)
             return
@@ -257,7 +281,12 @@ class Hub:
         if topic == "phoenix" and event == "heartbeat":
             reply("ok")
         elif event == "phx_join":
-            if self.can_join(conn.user_id, topic):
+            if now() >= conn.token_expires_at:
+                # The token only had to be valid when the socket opened. Closing makes the client
+                # connect again with its renewed token and join its topics anew.
+                reply("error", {"reason": "unauthorized"})
+                conn.close_after_queued()
+            elif self.can_join(conn.user_id, topic):
                 self._join(conn, topic, join_ref)
                 reply("ok")
             else:

@@ -44,26 +44,35 @@ def is_valid_text(value: str) -> bool:
     return True
 
 
-def unstorable_field(data) -> str | None:
-    """The top-level key under which the body holds a lone surrogate or nests too deeply ("body"
-    when it is a key itself that is broken), or None when everything can be stored."""
-    pending = [(key, value, 1) for key, value in data.items()] if isinstance(data, dict) else []
-    for key, _, _ in pending:
-        if not is_valid_text(key):
-            return "body"
+def json_problem(value, max_depth: int = MAX_JSON_DEPTH) -> str | None:
+    """"text" when a string or key inside value holds a lone surrogate, "depth" when it nests
+    deeper than max_depth, else None."""
+    pending = [(value, 0)]
     while pending:
-        field, value, depth = pending.pop()
-        if depth > MAX_JSON_DEPTH:
+        item, depth = pending.pop()
+        if depth > max_depth:
+            return "depth"
+        if isinstance(item, str):
+            if not is_valid_text(item):
+                return "text"
+        elif isinstance(item, dict):
+            for key, inner in item.items():
+                if not is_valid_text(key):
+                    return "text"
+                pending.append((inner, depth + 1))
+        elif isinstance(item, list):
+            pending.extend((inner, depth + 1) for inner in item)
+    return None
+
+
+def unstorable_field(data: dict) -> str | None:
+    """The top-level key whose value cannot be stored ("body" for a broken key or deep nesting)."""
+    for key, value in data.items():
+        problem = json_problem(key) or json_problem(value, MAX_JSON_DEPTH - 1)
+        if problem == "depth" or not is_valid_text(key):
             return "body"
-        if isinstance(value, str):
-            if not is_valid_text(value):
-                return field
-        elif isinstance(value, dict):
-            if not all(is_valid_text(k) for k in value):
-                return field
-            pending.extend((field, v, depth + 1) for v in value.values())
-        elif isinstance(value, list):
-            pending.extend((field, v, depth + 1) for v in value)
+        if problem == "text":
+            return key
     return None
 
 

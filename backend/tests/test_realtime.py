@@ -2,6 +2,9 @@
 
 from __future__ import annotations
 
+import asyncio
+import json
+
 import aiohttp
 import pytest
 
@@ -167,3 +170,56 @@ async def test_logout_closes_that_sessions_sockets(api, world):
     await api.call("POST", "/api/auth/logout", alice["access_token"])
     msg = await sock.ws.receive(timeout=2)
     assert msg.type in (aiohttp.WSMsgType.CLOSE, aiohttp.WSMsgType.CLOSED, aiohttp.WSMsgType.CLOSING)
+
+
+async def test_frames_that_cannot_be_handled_are_ignored_like_other_garbage(api, world):
+    sock = await api.socket(world["alice"]["access_token"])
+    for junk in ('["1", "1", "server:\\udfff", "phx_join", {}]',
+                 '[null, "2", "channel:\\ud800", "typing", {}]',
+                 '["3", "3", "user:x", "phx_join", {"k": "\\udc00"}]',
+                 "[" * 60_000,
+                 "[" * 30_000 + "]" * 30_000):
+        await sock.ws.send_str(junk)
+    assert await sock.sync() == []
+    _, reply = await sock.join(f"server:{world['server']}")
+    assert reply["status"] == "ok"
+    await sock.close()
+
+
+def strict_json(text: str):
+    def refuse(constant):
+        raise ValueError(f"{constant} is not JSON")
+    return json.loads(text, parse_constant=refuse)
+
+
+async def test_replies_are_always_valid_json(api, world):
+    sock = await api.socket(world["alice"]["access_token"])
+    for frame in ('[NaN, NaN, "phoenix", "heartbeat", {}]', '[null, Infinity, "phoenix", "heartbeat", {}]',
+                  '[null, 1e999, "phoenix", "heartbeat", {}]', '[null, "ok", "phoenix", "heartbeat", {}]'):
+        await sock.ws.send_str(frame)
+    frames = [strict_json((await sock.ws.receive(timeout=2)).data)]
+    while frames[-1][1] != "ok":
+        frames.append(strict_json((await sock.ws.receive(timeout=2)).data))
+    # A reference that is not JSON makes the frame malformed: ignored, never echoed.
+    assert [f[1] for f in frames] == ["ok"]
+    await sock.close()
+
+
+class TestShortAccessTokens:
+    @pytest.fixture
+    def settings(self, settings):
+        settings.access_ttl = 1
+        return settings
+
+    async def test_a_socket_cannot_join_after_its_token_expired(self, api, world):
+        status, login = await api.call("POST", "/api/auth/login",
+                                       body={"email": world["alice"]["user"]["email"], "password": "correct horse"})
+        sock = await api.socket(login["access_token"])
+        _, reply = await sock.join(f"user:{world['alice']['user']['id']}")
+        assert reply["status"] == "ok"
+        await asyncio.sleep(1.1)
+        _, reply = await sock.join(f"server:{world['server']}")
+        assert reply == {"status": "error", "response": {"reason": "unauthorized"}}
+        # Closed, so that the client connects again with its renewed token and joins its topics anew.
+        msg = await sock.ws.receive(timeout=2)
+        assert msg.type in (aiohttp.WSMsgType.CLOSE, aiohttp.WSMsgType.CLOSED, aiohttp.WSMsgType.CLOSING)
