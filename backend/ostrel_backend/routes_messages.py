@@ -15,6 +15,7 @@ from .emoji import is_emoji
 from .errors import ApiError, forbidden, invalid, not_found
 from .records import message_json, reactions_json
 from .routes_servers import mark_channels_read, readable_channel, unread_count, visible_server
+from .routes_uploads import drop_unreferenced_files, files_of_messages
 from .util import iso, new_id, now
 from .validation import Fields, json_body, query_int
 
@@ -186,7 +187,9 @@ async def delete(request: web.Request) -> web.Response:
     server_id = backend.db.scalar("SELECT server_id FROM channels WHERE id = ?", (row["channel_id"],))
     if row["author_id"] != user["id"] and not has_permission(backend.db, server_id, user["id"], MANAGE_MESSAGES):
         raise forbidden("You can only delete your own messages")
+    files = files_of_messages(backend.db, "m.id = ?", (row["id"],))
     backend.db.run("DELETE FROM messages WHERE id = ?", (row["id"],))
+    drop_unreferenced_files(backend, files)
     backend.hub.broadcast(f"channel:{row['channel_id']}", "message_deleted",
                           {"id": row["id"], "channel_id": row["channel_id"]})
     return web.json_response({"ok": True})

@@ -12,6 +12,7 @@ from .community import MANAGE_CHANNELS, MANAGE_SERVER, TEMPLATES, TYPE_CODES, ha
 from .context import Backend, backend_of, require_user
 from .errors import ApiError, conflict, forbidden, invalid, not_found
 from .records import channel_json, server_json
+from .routes_uploads import FILE_LINK_RE, drop_unreferenced_files, files_of_messages
 from .validation import Fields, json_body
 
 URL_RE = re.compile(r"https?://\S+")
@@ -171,8 +172,12 @@ async def delete_server(request: web.Request) -> web.Response:
     if server["owner_id"] != user["id"]:
         raise forbidden("Only the owner can delete this server")
     topics = _server_channel_topics(backend, server["id"])
+    files = files_of_messages(backend.db, "m.channel_id IN (SELECT id FROM channels WHERE server_id = ?)",
+                              (server["id"],))
+    files.update(FILE_LINK_RE.findall(server["icon_url"] or ""))
     backend.hub.broadcast(f"server:{server['id']}", "server_deleted", {"id": server["id"]})
     backend.db.run("DELETE FROM servers WHERE id = ?", (server["id"],))
+    drop_unreferenced_files(backend, files)
     for topic in topics:
         backend.hub.drop_topic(topic)
     return web.json_response({"ok": True})
@@ -260,7 +265,9 @@ async def delete_channel(request: web.Request) -> web.Response:
     backend = backend_of(request)
     user = require_user(request)
     channel = _managed_channel(backend, request, user)
+    files = files_of_messages(backend.db, "m.channel_id = ?", (channel["id"],))
     backend.db.run("DELETE FROM channels WHERE id = ?", (channel["id"],))
+    drop_unreferenced_files(backend, files)
     backend.hub.drop_topic(f"channel:{channel['id']}")
     backend.hub.broadcast(f"server:{channel['server_id']}", "channel_deleted",
                           {"id": channel["id"], "channel_id": channel["id"], "server_id": channel["server_id"]})

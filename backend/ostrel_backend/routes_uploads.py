@@ -3,6 +3,10 @@
 The storage side takes no bearer token: the upload address carries a signed, expiring grant for
 exactly one key, one content type and a size limit. Stored files are named by their random key;
 the client's file name is recorded, never used as a path.
+
+A file lives as long as something shows it: when the last message that links or attaches it is
+deleted (also with its channel or server), the file goes too, unless a profile or server icon
+still uses its address.
 """
 
 from __future__ import annotations
@@ -14,13 +18,14 @@ from urllib.parse import quote
 
 from aiohttp import web
 
-from .context import backend_of, require_user
+from .context import BACKEND_KEY, backend_of, require_user
 from .errors import ApiError, conflict, forbidden, not_found
 from .util import now
 from .validation import Fields, json_body
 
 CONTENT_TYPE_RE = re.compile(r"[A-Za-z0-9][A-Za-z0-9!#$&^_.+-]{0,63}/[A-Za-z0-9][A-Za-z0-9!#$&^_.+-]{0,63}")
 KEY_RE = re.compile(r"[0-9a-f]{32}")
+FILE_LINK_RE = re.compile(r"/files/([0-9a-f]{32})")
 # Types a browser would execute or render as a page. They are still served with their type, but as
 # a download inside a sandbox, so an upload cannot run script on this origin.
 ACTIVE_TYPES = {"text/html", "application/xhtml+xml", "image/svg+xml", "text/xml", "application/xml",
@@ -80,7 +85,8 @@ async def put_object(request: web.Request) -> web.Response:
     row = backend.db.one("SELECT * FROM uploads WHERE key = ?", (key,))
     if row is None:
         raise forbidden("Upload grant is invalid or has expired")
-    if row["completed_at"] is not None:
+    in_progress: set[str] = request.app["ostrel.uploads_in_progress"]
+    if row["completed_at"] is not None or key in in_progress:
         raise conflict("This upload address was already used")
     sent_type = _media_type(request.headers.get("Content-Type", ""))
     if sent_type != claims.get("ct"):
@@ -89,6 +95,9 @@ async def put_object(request: web.Request) -> web.Response:
     if request.content_length is not None and request.content_length > limit:
         raise ApiError(413, f"File is larger than the {limit // (1024 * 1024)} MiB limit")
 
+    # Claimed until the body is stored or refused: a second PUT meanwhile gets 409, and a failed
+    # one leaves the address usable for a retry.
+    in_progress.add(key)
     directory = _storage_dir(backend)
     partial = directory / f"{key}.part"
     written = 0
@@ -100,10 +109,11 @@ async def put_object(request: web.Request) -> web.Response:
                     raise ApiError(413, f"File is larger than the {limit // (1024 * 1024)} MiB limit")
                 handle.write(chunk)
         os.replace(partial, directory / key)
+        backend.db.run("UPDATE uploads SET size_bytes = ?, completed_at = ? WHERE key = ?", (written, now(), key))
     finally:
+        in_progress.discard(key)
         if partial.exists():
             partial.unlink()
-    backend.db.run("UPDATE uploads SET size_bytes = ?, completed_at = ? WHERE key = ?", (written, now(), key))
     return web.json_response({"key": key, "size_bytes": written, "content_type": row["content_type"]})
 
 
@@ -120,14 +130,54 @@ async def get_object(request: web.Request) -> web.StreamResponse:
         "Content-Type": row["content_type"],
         "X-Content-Type-Options": "nosniff",
         "Content-Security-Policy": "sandbox; default-src 'none'",
-        "Cache-Control": "public, max-age=31536000, immutable",
+        # Revalidated on every use (cheap: the answer carries its validators), so a deleted file
+        # does not live on in caches.
+        "Cache-Control": "private, no-cache",
     }
     if row["content_type"] in ACTIVE_TYPES:
         headers["Content-Disposition"] = f"attachment; filename=\"{_display_name(row['filename'])}\""
     return web.FileResponse(path, headers=headers)
 
 
+def files_of_messages(db, where: str, params: tuple) -> set[str]:
+    """Keys of the files that the messages `m` chosen by `where` link or attach."""
+    keys: set[str] = set()
+    for row in db.all(f"SELECT m.content, m.metadata FROM messages m WHERE {where}", params):
+        keys.update(FILE_LINK_RE.findall(row["content"]))
+        keys.update(FILE_LINK_RE.findall(row["metadata"] or ""))
+    for row in db.all(f"SELECT a.url FROM attachments a JOIN messages m ON m.id = a.message_id WHERE {where}",
+                      params):
+        keys.update(FILE_LINK_RE.findall(row["url"]))
+    return keys
+
+
+_REFERENCES = [
+    "SELECT 1 FROM messages WHERE instr(content, :link) OR instr(COALESCE(metadata, ''), :link) LIMIT 1",
+    "SELECT 1 FROM attachments WHERE instr(url, :link) LIMIT 1",
+    "SELECT 1 FROM users WHERE instr(COALESCE(avatar_url, ''), :link) OR instr(COALESCE(banner_url, ''), :link) "
+    "LIMIT 1",
+    "SELECT 1 FROM servers WHERE instr(COALESCE(icon_url, ''), :link) LIMIT 1",
+]
+
+
+def drop_unreferenced_files(backend, keys: set[str]) -> None:
+    """Called after messages were deleted, with the keys they showed."""
+    for key in keys:
+        if any(backend.db.one(sql, {"link": f"/files/{key}"}) for sql in _REFERENCES):
+            continue
+        backend.db.run("DELETE FROM uploads WHERE key = ? AND completed_at IS NOT NULL", (key,))
+        (_storage_dir(backend) / key).unlink(missing_ok=True)
+
+
+async def _remove_partial_files(app: web.Application) -> None:
+    # Left by a crash in the middle of an upload; no upload is running before the server starts.
+    for partial in _storage_dir(app[BACKEND_KEY]).glob("*.part"):
+        partial.unlink(missing_ok=True)
+
+
 def setup(app: web.Application) -> None:
+    app["ostrel.uploads_in_progress"] = set()
+    app.on_startup.append(_remove_partial_files)
     app.router.add_post("/api/uploads/presign", presign)
     app.router.add_put("/storage/uploads/{key}", put_object)
     app.router.add_get("/files/{key}", get_object)

@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import asyncio
 from urllib.parse import urlsplit
 
 import pytest
@@ -130,3 +131,75 @@ async def test_active_content_is_served_as_a_sandboxed_download(api):
     assert resp.headers["Content-Disposition"].startswith("attachment")
     assert "sandbox" in resp.headers["Content-Security-Policy"]
     assert resp.headers["X-Content-Type-Options"] == "nosniff"
+
+
+async def test_one_grant_used_by_two_puts_at_once_stores_one_body(api):
+    user = await api.register()
+    grant = await presign(api, user["access_token"], "race.txt", "text/plain")
+    partial = api.backend.settings.data_dir / "uploads" / f"{grant['key']}.part"
+
+    async def slowly():
+        for _ in range(4):
+            yield b"a" * 1000
+            await asyncio.sleep(0.05)
+
+    async def while_the_first_is_arriving():
+        while not partial.exists():
+            await asyncio.sleep(0.005)
+        return await put(api, grant["upload_url"], b"b" * 10, "text/plain")
+
+    first, second = await asyncio.gather(put(api, grant["upload_url"], slowly(), "text/plain"),
+                                         while_the_first_is_arriving())
+    assert (first[0], second[0]) == (200, 409) and second[1]["error"]
+    resp = await api.client.get(local(grant["public_url"]))
+    assert resp.status == 200 and await resp.read() == b"a" * 4000
+    leftovers = [p.name for p in (api.backend.settings.data_dir / "uploads").iterdir()]
+    assert leftovers == [grant["key"]]
+
+
+class TestLeftoversOfACrash:
+    @pytest.fixture
+    def settings(self, settings):
+        uploads = settings.data_dir / "uploads"
+        uploads.mkdir(parents=True)
+        (uploads / ("0" * 32 + ".part")).write_bytes(b"half a file")
+        (uploads / ("1" * 32)).write_bytes(b"a whole file")
+        return settings
+
+    async def test_partial_uploads_are_removed_at_start(self, api):
+        uploads = api.backend.settings.data_dir / "uploads"
+        assert sorted(p.name for p in uploads.iterdir()) == ["1" * 32]
+
+
+async def test_a_file_goes_with_its_last_message(api):
+    owner = await api.register()
+    token = owner["access_token"]
+    server = (await api.call("POST", "/api/servers", token, {"name": "Files"}))[1]["server"]
+    channel = api.backend.db.scalar("SELECT id FROM channels WHERE server_id = ? AND type = 'text'", (server["id"],))
+
+    async def post(content, **extra):
+        status, body = await api.call("POST", f"/api/channels/{channel}/messages", token, {"content": content, **extra})
+        assert status == 201, body
+        return body
+
+    async def served(grant):
+        return (await api.client.get(local(grant["public_url"]))).status
+
+    shared = await presign(api, token)
+    assert (await put(api, shared["upload_url"], b"png bytes"))[0] == 200
+    first = await post(f"![cat.png]({shared['public_url']})")
+    second = await post(f"the same picture again: {shared['public_url']}")
+    assert (await api.call("DELETE", f"/api/messages/{first['id']}", token))[0] == 200
+    assert await served(shared) == 200
+    assert (await api.call("DELETE", f"/api/messages/{second['id']}", token))[0] == 200
+    assert await served(shared) == 404
+
+    attached = await presign(api, token, "notes.txt", "text/plain")
+    assert (await put(api, attached["upload_url"], b"notes", "text/plain"))[0] == 200
+    await post("see attachment", attachment_keys=[attached["key"]])
+    resp = await api.client.get(local(attached["public_url"]))
+    # Revalidated, not kept for a year: a deleted file must not live on in caches.
+    assert resp.status == 200 and "immutable" not in resp.headers["Cache-Control"]
+    assert (await api.call("DELETE", f"/api/servers/{server['id']}", token))[0] == 200
+    assert await served(attached) == 404
+    assert sorted(p.name for p in (api.backend.settings.data_dir / "uploads").iterdir()) == []
