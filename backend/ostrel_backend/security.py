@@ -87,10 +87,17 @@ class Passwords:
 
     async def _run(self, client: str, work, *args):
         await self._gate.acquire(client)
-        try:
-            return await asyncio.to_thread(work, *args)
-        finally:
+        job = asyncio.ensure_future(asyncio.to_thread(work, *args))
+
+        def finished(done: asyncio.Future) -> None:
+            # The slot is free when the hash has ended, not when its request went away: a thread
+            # cannot be stopped, so aborted sign-ins must not let more hashes start than allowed.
             self._gate.release()
+            if not done.cancelled():
+                done.exception()  # retrieved here when nobody waits for it any more
+
+        job.add_done_callback(finished)
+        return await asyncio.shield(job)
 
     async def hash(self, password: str, client: str = "") -> str:
         return await self._run(client, self._hasher.hash, password)
