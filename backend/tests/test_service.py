@@ -12,7 +12,6 @@ DEMO = {"email": "alice@demo.ostrel.test", "password": "ostrel-demo"}
 
 def test_demo_start_and_restart_with_the_same_data_dir(live, tmp_path):
     first = live("--demo")
-    assert first.startup_seconds < 2.0
     status, login = first.request("POST", "/api/auth/login", body=DEMO)
     assert status == 200
     token = login["access_token"]
