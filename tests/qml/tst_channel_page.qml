@@ -155,14 +155,18 @@ Item {
         function test_keyboardPath(data) {
             const page = openPage("channel-d")
             const screen = page.screen
+            // No row is under the pointer, so no hover toolbar joins the focus chain.
+            mouseMove(root, root.width / 2, 5)
             const start = findChild(screen, data.from)
             verify(start !== null, data.from)
             start.forceActiveFocus(Qt.TabFocusReason)
             verify(start.activeFocus)
             keyClick(data.key)
+            // In the list the focus sits on its current row, inside the list's focus scope.
             const focused = () => root.Window.activeFocusItem
-            tryVerify(() => focused() !== null && focused().objectName === data.to, 1000,
-                      "the focus is on " + (focused() ? focused().objectName || focused() : "nothing"))
+            const arrived = () => data.to === "messageList" ? screen.messageList.activeFocus
+                                                            : focused() !== null && focused().objectName === data.to
+            tryVerify(arrived, 1000, "the focus is on " + (focused() ? focused().objectName || focused() : "nothing"))
             const target = focused()
             compare(screen.composerItem.field.text.indexOf("\t"), -1)
             // Every control reached by the keyboard shows its halo.

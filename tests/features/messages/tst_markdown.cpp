@@ -208,10 +208,10 @@ private slots:
         colors.mentionName = u"alice"_s;
         const QString html = richTextOf(parseMarkdown(content).blocks.first().runs, colors);
         QCOMPARE(int(html.count(u"color:#5865f2; font-weight:600;"_s)), highlighted);
-        // The words read the same.
+        // The words read the same (inline code is padded with a space on each side).
         QTextDocument rendered;
         rendered.setHtml(html);
-        QCOMPARE(rendered.toPlainText(), parseMarkdown(content).blocks.first().plainText());
+        QCOMPARE(rendered.toPlainText().trimmed(), parseMarkdown(content).blocks.first().plainText());
     }
 
     void linkTargetsAreEscapedInRichText()

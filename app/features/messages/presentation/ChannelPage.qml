@@ -9,14 +9,13 @@ Item {
     id: page
     // The router's key of the page: "channel-" followed by the channel id.
     property string pageKey
-    readonly property string keyPrefix: "channel-"
     // The screen of the current key.
     readonly property ChannelScreen screen: screens.count > 0 ? screens.itemAt(0) as ChannelScreen : null
 
     Repeater {
         id: screens
         // A new key replaces the one screen by a new one.
-        model: page.pageKey.startsWith(page.keyPrefix) ? [page.pageKey] : []
+        model: page.pageKey.startsWith("channel-") ? [page.pageKey] : []
 
         ChannelScreen {
             id: channelScreen
@@ -26,9 +25,9 @@ Item {
                 return AppContainer.serverSession.channelCache.channel(channelId)
             }
             readonly property string serverId: AppContainer.serverSession.selectedServerId
-            width: page.width
-            height: page.height
-            channelId: modelData.slice(page.keyPrefix.length)
+            width: parent ? parent.width : 0
+            height: parent ? parent.height : 0
+            channelId: modelData.slice("channel-".length)
             channelName: cached ? cached.name : ""
             channelType: cached ? cached.type : "text"
             serverSelected: serverId !== ""
@@ -36,9 +35,7 @@ Item {
             store: held.store
             composer: Component {
                 MessageInput {
-                    channelId: channelScreen.channelId
                     serverId: AppContainer.serverSession.selectedServerId
-                    store: held.store
                 }
             }
             membersPanel: Component {

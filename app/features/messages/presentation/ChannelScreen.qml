@@ -32,8 +32,8 @@ Item {
     readonly property bool roomForMembers: width - panes.membersWidth - 1 >= readableWidth
     readonly property bool showsMembers: panes.membersVisible && roomForMembers && serverSelected
                                          && channelType !== "voice" && channelType !== "game"
-    // The composer of a text channel, once built.
-    readonly property Item composerItem: composerSlot.item
+    // The composer of a text channel, once built; it writes to this screen's channel and store.
+    readonly property var composerItem: composerSlot.item
     readonly property alias messageList: list
     readonly property alias searchDialog: searchDialog
 
@@ -203,6 +203,18 @@ Item {
                 width: parent.width
                 height: implicitHeight
                 sourceComponent: screen.composer
+            }
+            Binding {
+                target: composerSlot.item
+                property: "channelId"
+                value: screen.channelId
+                when: composerSlot.item !== null
+            }
+            Binding {
+                target: composerSlot.item
+                property: "store"
+                value: screen.store
+                when: composerSlot.item !== null
             }
         }
     }

@@ -17,15 +17,14 @@ T.Popup {
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
     padding: 0
     margins: 8
-    implicitWidth: picker.implicitWidth
-    implicitHeight: picker.implicitHeight
+    implicitWidth: contentItem.implicitWidth
+    implicitHeight: contentItem.implicitHeight
 
     T.Overlay.modal: Rectangle { color: AppTheme.colors.scrim }
 
-    onOpened: picker.reset()
+    onOpened: (contentItem as EmojiPicker).reset()
 
     contentItem: EmojiPicker {
-        id: picker
         objectName: "emojiPicker"
         focus: true
         onPicked: emoji => {

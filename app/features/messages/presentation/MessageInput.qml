@@ -165,7 +165,7 @@ Item {
                     objectName: "attachButton"
                     Layout.alignment: Qt.AlignBottom
                     Layout.bottomMargin: 6
-                    icon: composer.uploading ? "hourglass_top" : "add_circle"
+                    iconName: composer.uploading ? "hourglass_top" : "add_circle"
                     tip: "Attach a file"
                     onClicked: filePicker.open()
                 }
@@ -223,7 +223,7 @@ Item {
                     objectName: "emojiButton"
                     Layout.alignment: Qt.AlignBottom
                     Layout.bottomMargin: 6
-                    icon: "sentiment_satisfied"
+                    iconName: "sentiment_satisfied"
                     tip: "Emoji"
                     onClicked: emojiPopup.open()
                 }
@@ -232,7 +232,7 @@ Item {
                     Layout.alignment: Qt.AlignBottom
                     Layout.bottomMargin: 6
                     visible: composer.hasText
-                    icon: "send"
+                    iconName: "send"
                     tip: "Send"
                     accent: true
                     onClicked: composer.send()
@@ -295,7 +295,7 @@ Item {
 
     component ComposerButton: T.AbstractButton {
         id: button
-        property string icon
+        property string iconName
         property string tip
         property bool accent: false
         implicitWidth: 30
@@ -306,7 +306,7 @@ Item {
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         contentItem: MaterialIcon {
-            name: button.icon
+            name: button.iconName
             size: 20
             color: button.accent ? AppTheme.colors.onAccent : AppTheme.colors.textSecondary
         }
