@@ -91,48 +91,9 @@ Rectangle {
     }
     Component {
         id: channelPage
-        ChannelScreen {
-            id: channelScreen
-            readonly property var routeParams: AppContainer.router.route.params
-            readonly property var cached: {
-                AppContainer.serverSession.channelCache.revision
-                return AppContainer.serverSession.channelCache.channel(channelId)
-            }
-            readonly property string serverId: AppContainer.serverSession.selectedServerId
-            channelId: routeParams.channelId || ""
-            channelName: cached ? cached.name : ""
-            channelType: cached ? cached.type : "text"
-            serverSelected: serverId !== ""
-            currentUserId: AppContainer.auth.currentUser ? AppContainer.auth.currentUser.id : ""
-            store: held.store
-            // The slots are built inside the screen, so they read the route and the session directly.
-            composer: Component {
-                MessageInput {
-                    readonly property var routeParams: AppContainer.router.route.params
-                    channelId: routeParams.channelId || ""
-                    serverId: AppContainer.serverSession.selectedServerId
-                    store: AppContainer.messagesFor(channelId)
-                }
-            }
-            membersPanel: Component {
-                MembersPanel {
-                    serverId: AppContainer.serverSession.selectedServerId
-                }
-            }
-            // The channel being read is not counted as unread.
-            function markRead() {
-                if (channelId === "")
-                    return
-                AppContainer.notifications.setActiveChannel(channelId)
-                AppContainer.notifications.clearChannelUnread(channelId)
-            }
-            onChannelIdChanged: markRead()
-            Component.onCompleted: markRead()
-            Component.onDestruction: AppContainer.notifications.clearActiveChannel(channelId)
-            MessagesHandle {
-                id: held
-                channelId: channelScreen.channelId
-            }
+        // Keyed by the route: another channel is another page.
+        ChannelPage {
+            pageKey: AppContainer.router.route.key
         }
     }
 

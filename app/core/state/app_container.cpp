@@ -27,6 +27,7 @@
 #include "features/notifications/domain/notifications_unread_source.h"
 #include "features/messages/domain/messages_gateway.h"
 #include "features/messages/domain/messages_provider.h"
+#include "features/messages/domain/markdown_document.h"
 #include "core/platform/native_notification_service.h"
 #include "core/platform/notification_sound_service.h"
 #include "features/notifications/domain/notifications_notifier.h"
@@ -224,10 +225,22 @@ MessagesGateway &AppContainer::messagesGateway()
     return *m_messagesGateway;
 }
 
+void AppContainer::provideMessagesGateway(std::unique_ptr<MessagesGateway> gateway)
+{
+    Q_ASSERT_X(!m_messagesFamily, "AppContainer", "the message stores are already in use");
+    m_messagesGateway = std::move(gateway);
+}
+
 MessagesFamily &AppContainer::messagesFamily()
 {
-    if (!m_messagesFamily)
+    if (!m_messagesFamily) {
         m_messagesFamily = std::make_unique<MessagesFamily>(messagesGateway(), [this] { return signedInUser(); });
+        // A system message is announced as a toast, in words: the toast cannot draw Markdown.
+        QObject::connect(m_messagesFamily.get(), &MessagesFamily::systemNotice, this,
+                         [this](const QString &, const QString &content) {
+                             notifications()->showToast(markdownPlainText(content));
+                         });
+    }
     return *m_messagesFamily;
 }
 
@@ -240,6 +253,11 @@ const std::optional<User> &AppContainer::signedInUser() const
     return m_signedInUser ? *m_signedInUser : nobody;
 }
 
+QString AppContainer::signedInUserId() const
+{
+    return signedInUser() ? signedInUser()->id : QString();
+}
+
 void AppContainer::setSignedInUser(const std::optional<User> &user)
 {
     const bool changed = signedInUser() ? (!user || user->id != signedInUser()->id) : user.has_value();
@@ -248,6 +266,8 @@ void AppContainer::setSignedInUser(const std::optional<User> &user)
         m_messagesFamily->clear();
     if (changed && m_serverSession)
         m_serverSession->reset(user.has_value());
+    if (changed)
+        emit signedInUserChanged();
 }
 
 namespace {

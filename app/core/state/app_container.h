@@ -80,6 +80,8 @@ class AppContainer : public QObject {
     Q_PROPERTY(AuthNotifier *auth READ auth CONSTANT)
     Q_PROPERTY(ServerSession *serverSession READ serverSession CONSTANT)
     Q_PROPERTY(UnreadSource *unreadSource READ unreadSource CONSTANT)
+    // The id of whoever is signed in; empty when nobody is.
+    Q_PROPERTY(QString signedInUserId READ signedInUserId NOTIFY signedInUserChanged)
 
 public:
     // The container becomes the process's instance until it is destroyed.
@@ -124,12 +126,15 @@ public:
     UnreadSource *unreadSource();
     // One message store per channel id (see MessagesFamily for who keeps a store alive).
     MessagesGateway &messagesGateway();
+    // Replaces the backend behind the message stores; only before their first use.
+    void provideMessagesGateway(std::unique_ptr<MessagesGateway> gateway);
     MessagesFamily &messagesFamily();
     MessagesNotifier *messages(const QString &channelId);
     Q_INVOKABLE MessagesNotifier *messagesFor(const QString &channelId);
     // The sign-in session tells who is signed in; a change drops every per-user store.
     void setSignedInUser(const std::optional<User> &user);
     const std::optional<User> &signedInUser() const;
+    QString signedInUserId() const;
     // Replace the desktop's notification centre and the audio players; only before first use.
     void provideNotificationCenter(std::unique_ptr<NotificationCenter> center);
     void provideSoundPlayerFactory(std::function<std::unique_ptr<SoundPlayer>()> makePlayer);
@@ -138,6 +143,9 @@ public:
     NativeNotificationService &nativeNotificationService();
     NotificationsNotifier *notifications();
     ServerStatusNotifier *serverStatus();
+
+signals:
+    void signedInUserChanged();
 
 private:
     template <typename T, typename... Args>

@@ -118,6 +118,11 @@ private slots:
         QTest::newRow("image from a non-web source stays text") << u"![secret](file:///etc/passwd)"_s
                                                                 << u"paragraph: secret"_s;
         QTest::newRow("emoji runs") << u"hi 👋🏽 there ❤️"_s << u"paragraph: hi {👋🏽} there {❤️}"_s;
+        // A keycap's base is a plain digit: the whole sequence goes to the emoji face, not the digit
+        // to the text face and the keycap mark to a box.
+        QTest::newRow("keycaps are emoji") << u"1️⃣ Tea 2️⃣ Coffee #️⃣ *⃣"_s
+                                           << u"paragraph: {1️⃣} Tea {2️⃣} Coffee {#️⃣} {*⃣}"_s;
+        QTest::newRow("digits stay text") << u"1 2 #3"_s << u"paragraph: 1 2 #3"_s;
         QTest::newRow("entities decoded") << u"a &amp; b &#x41; &bogus;"_s << u"paragraph: a & b A &bogus;"_s;
         QTest::newRow("empty") << QString() << QString();
     }
@@ -159,6 +164,54 @@ private slots:
         QCOMPARE(rendered.toPlainText(), plain);
         QVERIFY(!html.contains(u"<img"_s));
         QVERIFY(!html.contains(u"<script"_s));
+    }
+
+    // Where Markdown cannot be drawn (toasts, reply previews, search results) the reader gets the
+    // words, not the marks.
+    void plainTextDropsTheMarks_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("emphasis") << u"Welcome to **Ostrel HQ**!"_s << u"Welcome to Ostrel HQ!"_s;
+        QTest::newRow("code, strike, italic") << u"`make` ~~old~~ _new_"_s << u"make old new"_s;
+        QTest::newRow("link keeps its words") << u"[the docs](https://a.test)"_s << u"the docs"_s;
+        QTest::newRow("heading and list") << u"# Poll\n- one\n- two"_s << u"Poll\none\ntwo"_s;
+        QTest::newRow("image by its name") << u"![cat.png](https://cdn.test/cat.png)"_s << u"cat.png"_s;
+        QTest::newRow("plain stays") << u"just words"_s << u"just words"_s;
+    }
+    void plainTextDropsTheMarks()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, plain);
+        QCOMPARE(markdownPlainText(content), plain);
+    }
+
+    // "@me" stands out for the user named "me", wherever it stands alone.
+    void mentionsOfTheUserAreHighlighted_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<int>("highlighted");
+        QTest::newRow("alone") << u"@alice look"_s << 1;
+        QTest::newRow("any case, twice") << u"hey @Alice and @alice."_s << 2;
+        QTest::newRow("inside bold") << u"**@alice**"_s << 1;
+        QTest::newRow("someone else") << u"@alicia @bob"_s << 0;
+        QTest::newRow("an address") << u"mail alice@alice.test"_s << 0;
+        QTest::newRow("inside code") << u"`@alice`"_s << 0;
+    }
+    void mentionsOfTheUserAreHighlighted()
+    {
+        QFETCH(QString, content);
+        QFETCH(int, highlighted);
+        RichTextColors colors;
+        colors.link = Qt::green;
+        colors.mention = QColor(u"#5865f2"_s);
+        colors.mentionName = u"alice"_s;
+        const QString html = richTextOf(parseMarkdown(content).blocks.first().runs, colors);
+        QCOMPARE(int(html.count(u"color:#5865f2; font-weight:600;"_s)), highlighted);
+        // The words read the same (inline code is padded with a space on each side).
+        QTextDocument rendered;
+        rendered.setHtml(html);
+        QCOMPARE(rendered.toPlainText().trimmed(), parseMarkdown(content).blocks.first().plainText());
     }
 
     void linkTargetsAreEscapedInRichText()

@@ -367,9 +367,49 @@ private slots:
         QCOMPARE(f.storeGateway.pushes.size(), 3);
         // Emptying the field cancels the wait: the next key notifies at once.
         f.composer->textEdited(QString());
-        f.clock.advance(2000ms);
+        f.clock.advance(100ms);
         f.composer->textEdited(u"b"_s);
         QCOMPARE(f.storeGateway.pushes.size(), 4);
+    }
+
+    // Each channel keeps what was typed and not sent: a composer built later for the same channel
+    // (the user came back) shows it, one for another channel starts empty. An edit shows the
+    // message's text without touching the draft, and the draft comes back when the edit ends.
+    void draftStaysWithItsChannel()
+    {
+        Fixture f;
+        f.composer->textEdited(u"half a thought"_s);
+        f.composer.reset();
+
+        MessagesNotifier other(u"c2"_s, f.storeGateway, [] { return std::optional<User>(alice()); }, f.clock);
+        MessageComposer elsewhere(f.backend, f.clock, [] { return true; });
+        elsewhere.setStore(&other);
+        QCOMPARE(elsewhere.text(), QString());
+
+        MessageComposer back(f.backend, f.clock, [] { return true; });
+        QSignalSpy replaced(&back, &MessageComposer::textReplaced);
+        back.setStore(f.store.get());
+        QCOMPARE(back.text(), u"half a thought"_s);
+        QCOMPARE(replaced.size(), 1);
+        // Coming back is not typing.
+        const auto pushes = f.storeGateway.pushes.size();
+        QCOMPARE(pushes, 1);
+
+        f.storeGateway.emitEvent(u"channel:c1"_s, u"new_message"_s,
+                                 QJsonObject{{u"id"_s, u"m1"_s}, {u"channel_id"_s, u"c1"_s}, {u"author_id"_s, u"u1"_s},
+                                             {u"content"_s, u"old"_s}, {u"type"_s, u"defaultMsg"_s},
+                                             {u"attachments"_s, QJsonArray()}, {u"reactions"_s, QJsonArray()},
+                                             {u"pinned"_s, false}, {u"created_at"_s, u"2026-01-01T10:00:00Z"_s}});
+        f.store->setEditTarget(QVariant::fromValue(f.store->messages().first()));
+        QCOMPARE(back.text(), u"old"_s);
+        back.textEdited(u"older"_s);
+        back.send();
+        QCOMPARE(back.text(), u"half a thought"_s);
+        QCOMPARE(f.store->draft(), u"half a thought"_s);
+        back.send();
+        QCOMPARE(back.text(), QString());
+        QCOMPARE(f.store->draft(), QString());
+        QCOMPARE(f.postedContents(), QStringList{u"half a thought"_s});
     }
 
     void insertedCommandClosesTheMenu()

@@ -76,6 +76,22 @@ private slots:
         QVERIFY(search.resultList().isEmpty());
     }
 
+    void resultsReadAsPlainText()
+    {
+        FakeMessagesGateway gateway;
+        MessageSearch search(gateway);
+        search.setChannelId(u"c1"_s);
+        search.search(u"hq"_s);
+        QJsonObject answer = found({u"1"_s});
+        QJsonArray messages = answer[u"messages"_s].toArray();
+        QJsonObject hit = messages.first().toObject();
+        hit[u"content"_s] = u"Welcome to **Ostrel HQ**, see `#rules`"_s;
+        messages[0] = hit;
+        answer[u"messages"_s] = messages;
+        FakeMessagesGateway::answer(gateway.open(u"GET"_s, kSearch).first(), answer);
+        QCOMPARE(search.rows().first().toMap().value(u"preview"_s).toString(), u"Welcome to Ostrel HQ, see #rules"_s);
+    }
+
     void overlappingSearchesShowTheLastAnswer()
     {
         FakeMessagesGateway gateway;

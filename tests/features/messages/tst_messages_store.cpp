@@ -1,6 +1,9 @@
 #include "fake_messages_gateway.h"
 #include "../../core/network/manual_clock.h"
 
+#include "../notifications/notification_rig.h"
+
+#include "core/state/app_container.h"
 #include "features/messages/domain/messages_provider.h"
 
 #include <QAbstractItemModelTester>
@@ -324,20 +327,98 @@ private slots:
         QVERIFY(f.store->typingUsers().isEmpty());
     }
 
-    void ownTypingIsSentAtMostEveryTwoSeconds()
+    // The composer limits how often it notifies; the store passes every notice on. (Throttling in
+    // both swallowed the notice due at once after the field had been emptied.)
+    void everyTypingNoticeIsPushed()
     {
         Fixture f;
         f.load({u"1"_s});
         using namespace std::chrono_literals;
-        for (int i = 0; i < 10; ++i) {
-            f.store->sendTyping();
-            f.clock.advance(500ms);
-        }
-        // At 0 s, 2 s and 4 s.
-        QCOMPARE(f.gateway.pushes.size(), 3);
+        f.store->sendTyping();
+        f.clock.advance(100ms);
+        f.store->sendTyping();
+        QCOMPARE(f.gateway.pushes.size(), 2);
         QCOMPARE(f.gateway.pushes.first(), std::make_pair(kTopic, u"typing"_s));
     }
 
+    // A reconnect while the first page is on its way asks for the page again. Whatever order the two
+    // answers come in, the newest page that arrives is shown, and when both fail the error is shown
+    // with its retry instead of a skeleton forever.
+    void reconnectDuringTheFirstLoad_data()
+    {
+        QTest::addColumn<bool>("firstSucceeds");
+        QTest::addColumn<bool>("refetchSucceeds");
+        QTest::addColumn<bool>("refetchAnswersFirst");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QStringList>("ids");
+
+        const QStringList first{u"1"_s, u"2"_s};
+        const QStringList refetched{u"1"_s, u"2"_s, u"3"_s};
+        QTest::newRow("first page, then the refetch") << true << true << false << u"data"_s << refetched;
+        QTest::newRow("first page, refetch fails") << true << false << false << u"data"_s << first;
+        QTest::newRow("refetch first, then a late first page") << true << true << true << u"data"_s << refetched;
+        QTest::newRow("first page fails, refetch answers") << false << true << false << u"data"_s << refetched;
+        QTest::newRow("both fail") << false << false << false << u"error"_s << QStringList();
+        QTest::newRow("both fail, refetch first") << false << false << true << u"error"_s << QStringList();
+    }
+    void reconnectDuringTheFirstLoad()
+    {
+        QFETCH(bool, firstSucceeds);
+        QFETCH(bool, refetchSucceeds);
+        QFETCH(bool, refetchAnswersFirst);
+        QFETCH(QString, status);
+        QFETCH(QStringList, ids);
+        Fixture f;
+        f.build();
+        f.gateway.reconnect();
+        const auto calls = f.gateway.open(u"GET"_s, kHistory);
+        QCOMPARE(calls.size(), 2);
+        const auto settleFirst = [&] {
+            if (firstSucceeds)
+                FakeMessagesGateway::answer(calls.at(0), page({u"2"_s, u"1"_s}, false));
+            else
+                FakeMessagesGateway::fail(calls.at(0));
+        };
+        const auto settleRefetch = [&] {
+            if (refetchSucceeds)
+                FakeMessagesGateway::answer(calls.at(1), page({u"3"_s, u"2"_s, u"1"_s}, false));
+            else
+                FakeMessagesGateway::fail(calls.at(1));
+        };
+        if (refetchAnswersFirst) {
+            settleRefetch();
+            settleFirst();
+        } else {
+            settleFirst();
+            if (firstSucceeds)
+                QCOMPARE(idsOf(*f.store), (QStringList{u"1"_s, u"2"_s}));
+            else
+                QCOMPARE(f.store->status(), u"loading"_s); // the refetch may still bring the page
+            settleRefetch();
+        }
+        QCOMPARE(f.store->status(), status);
+        QCOMPARE(idsOf(*f.store), ids);
+        if (status == u"error"_s) {
+            QVERIFY(f.store->error().isError());
+            f.store->refresh();
+            FakeMessagesGateway::answer(f.onlyOpen(u"GET"_s, kHistory), page({u"1"_s}, false));
+            QCOMPARE(f.store->status(), u"data"_s);
+        }
+    }
+
+    void upInTheComposerEditsTheNewestOwnMessage()
+    {
+        Fixture f;
+        f.load({});
+        QVERIFY(!f.store->editLastOwnMessage());
+        QJsonObject mine = messageJson(u"1"_s, u"mine"_s);
+        mine[u"author_id"_s] = u"u1"_s;
+        f.gateway.emitEvent(kTopic, u"new_message"_s, mine);
+        f.gateway.emitEvent(kTopic, u"new_message"_s, messageJson(u"2"_s, u"theirs"_s));
+        f.store->sendMessage(u"still sending"_s);
+        QVERIFY(f.store->editLastOwnMessage());
+        QCOMPARE(f.store->editTarget()->id, u"1"_s);
+    }
     void liveEditsDeletesAndReactions_data()
     {
         QTest::addColumn<QString>("event");
@@ -435,6 +516,13 @@ private slots:
         QCOMPARE(failed.at(1).first().toString(), u"toggleReaction"_s);
         // Nothing changes locally until the echo arrives.
         QCOMPARE(f.store->messages().first().content, u"text of 1"_s);
+        // A reaction chosen in the picker is told apart: its failure has its own words.
+        f.store->addReaction(u"1"_s, u"🦊"_s);
+        const auto added = f.onlyOpen(u"POST"_s, u"/messages/1/reactions"_s);
+        QCOMPARE(added->body[u"emoji"_s].toString(), u"🦊"_s);
+        FakeMessagesGateway::fail(added);
+        QCOMPARE(failed.size(), 3);
+        QCOMPARE(failed.at(2).first().toString(), u"addReaction"_s);
     }
 
     void teardownLeavesTheTopicAndDropsLateAnswers()
@@ -460,7 +548,7 @@ private slots:
         QVERIFY(f.gateway.joined.isEmpty());
     }
 
-    void familyKeepsOneStorePerChannelWhileHeld()
+    void familyKeepsOneStorePerChannel()
     {
         FakeMessagesGateway gateway;
         ManualClock clock;
@@ -468,20 +556,86 @@ private slots:
         MessagesNotifier *a = family.acquire(u"a"_s);
         QCOMPARE(family.acquire(u"a"_s), a);
         QCOMPARE(family.get(u"a"_s), a);
+        QCOMPARE(family.holders(u"a"_s), 2);
         MessagesNotifier *b = family.acquire(u"b"_s);
         b->markActive(true);
         a->markActive(true);
         QVERIFY(!b->isActive());
+    }
+
+    // Leaving a channel keeps its store: what was still sending or had failed, the reply and edit
+    // targets and the draft are there on return, shown at once without loading again. Only a change
+    // of the signed-in user drops the stores.
+    void familyKeepsStoresUntilTheUserChanges()
+    {
+        FakeMessagesGateway gateway;
+        ManualClock clock;
+        MessagesFamily family(gateway, [] { return std::optional<User>(alice()); }, clock);
+        MessagesNotifier *a = family.acquire(u"a"_s);
+        FakeMessagesGateway::answer(gateway.open(u"GET"_s, u"/channels/a/messages"_s).first(),
+                                    QJsonObject{{u"messages"_s, QJsonArray{messageJson(u"1"_s)}}, {u"has_more"_s, false}});
+        a->sendMessage(u"refused"_s);
+        FakeMessagesGateway::fail(gateway.open(u"POST"_s, u"/channels/a/messages"_s).first());
+        a->sendMessage(u"on its way"_s);
+        a->setReplyTarget(QVariant::fromValue(a->messages().first()));
+        a->setEditTarget(QVariant::fromValue(a->messages().first()));
+        a->setDraft(u"half a thought"_s);
 
         family.release(u"a"_s);
-        family.release(u"a"_s);
-        family.acquire(u"a"_s); // back before the sweep: same store
-        QCoreApplication::processEvents();
+        for (int i = 0; i < 3; ++i)
+            QTest::qWait(5);
         QCOMPARE(family.find(u"a"_s), a);
-        family.release(u"b"_s);
-        QCoreApplication::processEvents();
-        QCOMPARE(family.find(u"b"_s), nullptr);
-        QVERIFY(gateway.left.contains(u"channel:b"_s));
+        QVERIFY(gateway.left.isEmpty());
+        QCOMPARE(family.acquire(u"a"_s), a);
+        QCOMPARE(a->status(), u"data"_s);
+        QCOMPARE(a->messages().size(), 3);
+        QVERIFY(a->messages().at(1).isFailed);
+        QVERIFY(a->messages().at(2).isSending);
+        QCOMPARE(a->replyTarget()->id, u"1"_s);
+        QCOMPARE(a->editTarget()->id, u"1"_s);
+        QCOMPARE(a->draft(), u"half a thought"_s);
+        QCOMPARE(gateway.made(u"GET"_s, u"/channels/a/messages"_s).size(), 1);
+
+        QSignalSpy cleared(&family, &MessagesFamily::cleared);
+        family.clear();
+        QCOMPARE(cleared.size(), 1);
+        QCOMPARE(family.find(u"a"_s), nullptr);
+        QVERIFY(gateway.left.contains(u"channel:a"_s));
+    }
+
+    // In the running client a system message shows its toast, in words rather than Markdown marks.
+    void systemMessageShowsAToastInTheClient()
+    {
+        MemoryStore prefs;
+        AppContainer container(prefs);
+        container.prefs().load();
+        QList<NativeNotification> posted;
+        QStringList played;
+        container.provideNotificationCenter(std::make_unique<FakeNotificationCenter>(&posted));
+        container.provideSoundPlayerFactory([&played] { return std::make_unique<RecordingPlayer>(&played, u"player"_s); });
+        auto owned = std::make_unique<FakeMessagesGateway>();
+        FakeMessagesGateway &gateway = *owned;
+        container.provideMessagesGateway(std::move(owned));
+        container.setSignedInUser(alice());
+        container.messages(kChannel);
+        FakeMessagesGateway::answer(gateway.open(u"GET"_s, kHistory).first(), page({}, false));
+        gateway.emitEvent(kTopic, u"new_message"_s, messageJson(u"9"_s, u"Welcome to **Ostrel HQ**"_s, {}, u"system"_s));
+        const QList<AppNotification> &toasts = container.toastQueue()->value();
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.first().body, u"Welcome to Ostrel HQ"_s);
+    }
+
+    void familyPassesSystemNoticesOn()
+    {
+        FakeMessagesGateway gateway;
+        ManualClock clock;
+        MessagesFamily family(gateway, [] { return std::optional<User>(alice()); }, clock);
+        QSignalSpy notice(&family, &MessagesFamily::systemNotice);
+        family.get(u"c1"_s);
+        gateway.emitEvent(kTopic, u"new_message"_s, messageJson(u"9"_s, u"Welcome to **Ostrel HQ**"_s, {}, u"system"_s));
+        QCOMPARE(notice.size(), 1);
+        QCOMPARE(notice.first().at(0).toString(), u"c1"_s);
+        QCOMPARE(notice.first().at(1).toString(), u"Welcome to **Ostrel HQ**"_s);
     }
 };
 

@@ -1,6 +1,8 @@
 #include "features/messages/domain/markdown_document.h"
 
+#include "core/state/app_container.h"
 #include "core/theme/app_typography.h"
+#include "shared/models/user.h"
 
 #include <QHash>
 #include <QUrl>
@@ -20,6 +22,54 @@ bool isEmojiCodePoint(char32_t cp)
 bool isEmojiJoiner(char32_t cp)
 {
     return cp == 0xFE0F || cp == 0x200D || cp == 0x20E3 || (cp >= 0xE0020 && cp <= 0xE007F);
+}
+
+// A keycap ("1️⃣", "#️⃣"): a digit, "#" or "*", an optional variation selector, then the enclosing
+// keycap. Its base is an ordinary character, so without this the text face draws the digit and a box.
+bool isKeycapStart(const QList<uint> &cps, qsizetype i)
+{
+    const uint cp = cps.at(i);
+    if (!((cp >= u'0' && cp <= u'9') || cp == u'#' || cp == u'*'))
+        return false;
+    qsizetype next = i + 1;
+    if (next < cps.size() && cps.at(next) == 0xFE0F)
+        ++next;
+    return next < cps.size() && cps.at(next) == 0x20E3;
+}
+
+bool isNameCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+// The author's text escaped, with every "@<name>" that stands alone (not inside a word or an
+// address) wrapped in the mention style.
+QString escapedWithMentions(const QString &text, const RichTextColors &colors)
+{
+    if (colors.mentionName.isEmpty())
+        return text.toHtmlEscaped();
+    const QString needle = u"@"_s + colors.mentionName;
+    QString html;
+    qsizetype from = 0;
+    qsizetype at = 0;
+    while ((at = text.indexOf(needle, from, Qt::CaseInsensitive)) >= 0) {
+        const qsizetype end = at + needle.size();
+        const bool startsAlone = at == 0 || (!isNameCharacter(text.at(at - 1)) && text.at(at - 1) != u'@');
+        const bool endsAlone = end == text.size() || !isNameCharacter(text.at(end));
+        if (!startsAlone || !endsAlone) {
+            html += text.mid(from, end - from).toHtmlEscaped();
+            from = end;
+            continue;
+        }
+        html += text.mid(from, at - from).toHtmlEscaped();
+        QColor background = colors.mention;
+        background.setAlphaF(0.22f);
+        html += u"<span style=\"background-color:%1; color:%2; font-weight:600;\">%3</span>"_s.arg(
+            background.name(QColor::HexArgb), colors.mention.name(QColor::HexRgb), text.mid(at, needle.size()).toHtmlEscaped());
+        from = end;
+    }
+    html += text.mid(from).toHtmlEscaped();
+    return html;
 }
 
 QString decodeEntity(const QString &entity)
@@ -389,8 +439,9 @@ QList<MarkdownRun> splitEmoji(const QString &text, const MarkdownRun &base)
     MarkdownRun run = base;
     run.emoji = false;
     bool previousEmoji = false;
-    for (uint cp : cps) {
-        const bool emoji = isEmojiCodePoint(cp) || (previousEmoji && isEmojiJoiner(cp))
+    for (qsizetype i = 0; i < cps.size(); ++i) {
+        const uint cp = cps.at(i);
+        const bool emoji = isEmojiCodePoint(cp) || isKeycapStart(cps, i) || (previousEmoji && isEmojiJoiner(cp))
                         || (previousEmoji && cp >= 0x1F3FB && cp <= 0x1F3FF);
         if (emoji != run.emoji && !run.text.isEmpty()) {
             runs.append(run);
@@ -439,7 +490,8 @@ QString richTextOf(const QList<MarkdownRun> &runs, const RichTextColors &colors)
             html += u"<br/>"_s;
             continue;
         }
-        QString t = run.text.toHtmlEscaped();
+        QString t = run.code || run.emoji || !run.link.isEmpty() ? run.text.toHtmlEscaped()
+                                                                  : escapedWithMentions(run.text, colors);
         if (run.code)
             t = u"<span style=\"font-family:'%1'; font-size:13px; background-color:%2; white-space:pre-wrap;\">&nbsp;%3&nbsp;</span>"_s
                     .arg(colors.monospaceFamily, colors.codeBackground.name(QColor::HexArgb), t);
@@ -465,6 +517,17 @@ QString plainTextOf(const QList<MarkdownRun> &runs)
     for (const MarkdownRun &run : runs)
         text += run.lineBreak ? u"\n"_s : run.text;
     return text;
+}
+
+QString markdownPlainText(const QString &content)
+{
+    QStringList lines;
+    for (const MarkdownBlock &block : parseMarkdown(content).blocks) {
+        const QString text = block.plainText();
+        if (!text.isEmpty())
+            lines.append(text);
+    }
+    return lines.join(u'\n');
 }
 
 QString MarkdownBlock::kindName() const
@@ -518,6 +581,12 @@ static RichTextColors richColors(const QColor &link, const QColor &codeBackgroun
     c.link = link;
     c.codeBackground = codeBackground;
     c.emojiFamily = AppTypography::emojiFamily();
+    // The signed-in user's own name stands out wherever someone mentions them.
+    if (AppContainer::exists()) {
+        if (const auto &me = AppContainer::instance().signedInUser())
+            c.mentionName = me->username;
+    }
+    c.mention = link;
     return c;
 }
 

@@ -47,6 +47,9 @@ struct RichTextColors {
     QColor codeBackground;
     QString monospaceFamily = QStringLiteral("monospace");
     QString emojiFamily;
+    // "@<mentionName>" is highlighted (the signed-in user's name); nothing when empty.
+    QString mentionName;
+    QColor mention;
 };
 
 // Runs as Qt rich text with every character of the author's text escaped.
@@ -125,3 +128,7 @@ MarkdownDocument parseMarkdown(const QString &content);
 // Splits text into runs of emoji and of everything else, with the other styles of `base`.
 QList<MarkdownRun> splitEmoji(const QString &text, const MarkdownRun &base);
 bool isEmojiOnly(const QString &text);
+
+// A message's text as a reader sees it, without its Markdown marks: blocks on their own lines,
+// images by their alternative text. For toasts and other places that cannot draw Markdown.
+QString markdownPlainText(const QString &content);

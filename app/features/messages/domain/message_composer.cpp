@@ -82,8 +82,12 @@ void MessageComposer::setStore(MessagesNotifier *store)
         return;
     QObject::disconnect(m_editWatch);
     m_store = store;
-    if (store)
+    if (store) {
         m_editWatch = connect(store, &MessagesNotifier::editTargetChanged, this, &MessageComposer::_onEditTargetChanged);
+        // The channel's own text comes back: the message being edited, else the unsent draft.
+        const auto &editing = store->editTarget();
+        _setText(editing ? editing->content : store->draft(), -1, false);
+    }
     emit storeChanged();
 }
 
@@ -118,7 +122,7 @@ void MessageComposer::textEdited(const QString &text)
     _onTextChanged();
 }
 
-void MessageComposer::_setText(const QString &text, int caret)
+void MessageComposer::_setText(const QString &text, int caret, bool typed)
 {
     const bool changed = text != m_text;
     m_text = text;
@@ -126,11 +130,14 @@ void MessageComposer::_setText(const QString &text, int caret)
         emit textChanged();
     emit textReplaced(caret < 0 ? int(text.size()) : caret);
     if (changed)
-        _onTextChanged();
+        _onTextChanged(typed);
 }
 
-void MessageComposer::_onTextChanged()
+void MessageComposer::_onTextChanged(bool typed)
 {
+    // The draft is the unsent new message; the text of an edit is not one.
+    if (m_store && !m_store->editTarget())
+        m_store->setDraft(m_text);
     const auto matching = ComposerRules::commandsMatching(m_text);
     const bool menuChanged = matching.size() != m_commands.size()
                              || !std::equal(matching.cbegin(), matching.cend(), m_commands.cbegin(),
@@ -142,7 +149,7 @@ void MessageComposer::_onTextChanged()
         m_typingTimer.reset();
         return;
     }
-    if (!m_typingTimer) {
+    if (typed && !m_typingTimer) {
         if (m_store)
             m_store->sendTyping();
         m_typingTimer = m_clock.schedule(kTypingInterval, false, [this] { m_typingTimer.reset(); });
@@ -186,29 +193,31 @@ void MessageComposer::send()
         _handleSlashCommand(plan);
         break;
     case SendPlan::Kind::plain:
-        _deliver(plan.text);
-        _clearAfterSend();
+        _clearAfterSend(_deliver(plan.text));
         break;
     case SendPlan::Kind::nothing:
         break;
     }
 }
 
-void MessageComposer::_deliver(const QString &text)
+bool MessageComposer::_deliver(const QString &text)
 {
     if (!m_store)
-        return;
+        return false;
     if (const auto &editing = m_store->editTarget()) {
         m_store->edit(editing->id, text);
         m_store->setEditTarget({});
-    } else {
-        m_store->send(text);
+        return true;
     }
+    m_store->send(text);
+    return false;
 }
 
-void MessageComposer::_clearAfterSend()
+void MessageComposer::_clearAfterSend(bool edited)
 {
-    _setText(QString(), 0);
+    // Ending an edit already brought the draft back; a sent message empties the field.
+    if (!edited)
+        _setText(QString(), 0);
     emit focusRequested();
 }
 
@@ -216,8 +225,7 @@ QCoro::Task<> MessageComposer::_handleAiCommand(QString prompt)
 {
     if (prompt.isEmpty())
         co_return;
-    _deliver(u"/ai "_s + prompt);
-    _clearAfterSend();
+    _clearAfterSend(_deliver(u"/ai "_s + prompt));
     m_aiPending = true;
     emit aiPendingChanged();
     QPointer<MessageComposer> self(this);
@@ -240,8 +248,7 @@ QCoro::Task<> MessageComposer::_handleDevCommand(QString request)
 {
     if (request.isEmpty())
         co_return;
-    _deliver(u"/dev "_s + request);
-    _clearAfterSend();
+    _clearAfterSend(_deliver(u"/dev "_s + request));
     QPointer<MessageComposer> self(this);
     const auto gateway = m_gateway;
     try {
@@ -259,8 +266,7 @@ QCoro::Task<> MessageComposer::_handleSlashCommand(SendPlan plan)
         emit toastRequested(u"Slash commands are only available in servers"_s, ToastKind::Info);
         co_return;
     }
-    _deliver(plan.text);
-    _clearAfterSend();
+    _clearAfterSend(_deliver(plan.text));
     QPointer<MessageComposer> self(this);
     const auto gateway = m_gateway;
     const QJsonObject body = commandBody(plan, m_channelId);
@@ -356,9 +362,10 @@ void MessageComposer::_onEditTargetChanged()
     if (!m_store)
         return;
     if (const auto &editing = m_store->editTarget()) {
-        _setText(editing->content, -1);
+        _setText(editing->content, -1, false);
         emit focusRequested();
     } else {
-        _setText(QString(), 0);
+        // The edit is over: the field shows the channel's draft again (empty when there is none).
+        _setText(m_store->draft(), -1, false);
     }
 }

@@ -16,7 +16,7 @@ class MessagesNotifier;
 // The state and rules of the text box under a channel. The QML field owns the caret and the keys;
 // it reports every change of its text through `textEdited` and shows `text` when the composer
 // rewrites it (cleared after a send, an uploaded image added, an edit loaded). Plain messages and
-// edits go to `store`; slash commands, the AI question and the dev agent go to the backend here.
+// edits go to `store`, which also keeps the unsent draft of its channel; slash commands, the AI question and the dev agent go to the backend here.
 class MessageComposer : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -90,10 +90,13 @@ signals:
     void toastRequested(const QString &message, int kind);
 
 private:
-    void _setText(const QString &text, int caret);
-    void _onTextChanged();
-    void _deliver(const QString &text);
-    void _clearAfterSend();
+    // `typed`: the change counts as typing (a notice may be due); restoring a draft or loading an
+    // edit does not.
+    void _setText(const QString &text, int caret, bool typed = true);
+    void _onTextChanged(bool typed = true);
+    // Returns whether the text saved an edit rather than posting a message.
+    bool _deliver(const QString &text);
+    void _clearAfterSend(bool edited);
     QCoro::Task<> _handleAiCommand(QString prompt);
     QCoro::Task<> _handleDevCommand(QString request);
     QCoro::Task<> _handleSlashCommand(ComposerRules::SendPlan plan);

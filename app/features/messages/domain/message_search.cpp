@@ -1,6 +1,7 @@
 #include "features/messages/domain/message_search.h"
 
 #include "core/state/app_container.h"
+#include "features/messages/domain/markdown_document.h"
 #include "features/messages/domain/messages_gateway.h"
 
 #include <QDebug>
@@ -50,6 +51,7 @@ QVariantList MessageSearch::rows() const
     if (m_results)
         for (const Message &m : *m_results)
             list.append(QVariantMap{{u"message"_s, QVariant::fromValue(m)},
+                                    {u"preview"_s, markdownPlainText(m.content)},
                                     {u"search"_s, QVariant::fromValue(const_cast<MessageSearch *>(this))}});
     return list;
 }

@@ -22,7 +22,8 @@ class MessageSearch : public QObject {
     Q_PROPERTY(bool hasResults READ hasResults NOTIFY resultsChanged)
     // Message values, in the order received.
     Q_PROPERTY(QVariantList results READ resultList NOTIFY resultsChanged)
-    // The same as rows for a list view: { message, search } (delegates act through `search`).
+    // The same as rows for a list view: { message, preview (its text without Markdown), search } (delegates act
+    // through `search`).
     Q_PROPERTY(QVariantList rows READ rows NOTIFY resultsChanged)
 
 public:

@@ -8,7 +8,6 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QSet>
-#include <QTimer>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
@@ -198,22 +197,38 @@ void MessagesNotifier::_setLoadingMore(bool loading)
 
 QCoro::Task<> MessagesNotifier::_load()
 {
-    const quint64 generation = ++m_loadGeneration;
-    QPointer<MessagesNotifier> self(this);
     _setStatus(Status::loading);
+    return _fetchFirstPage(false);
+}
+
+QCoro::Task<> MessagesNotifier::_fetchFirstPage(bool reconnect)
+{
+    const quint64 generation = ++m_loadGeneration;
+    ++m_pagesInFlight;
+    QPointer<MessagesNotifier> self(this);
     QJsonValue answer;
     try {
         answer = co_await m_gateway.get(u"/channels/%1/messages"_s.arg(m_channelId), firstPageQuery());
     } catch (...) {
-        if (self && generation == m_loadGeneration)
+        if (!self)
+            co_return;
+        --m_pagesInFlight;
+        // Once a page is shown a failed refresh changes nothing; before that, the last request to
+        // fail shows its error, so a reconnect during the first load cannot leave the skeleton up.
+        if (m_status != Status::data && m_pagesInFlight == 0 && generation > m_shownGeneration)
             _setStatus(Status::error, CaughtError::current());
         co_return;
     }
-    if (!self || generation != m_loadGeneration)
+    if (!self)
         co_return;
+    --m_pagesInFlight;
+    if (generation <= m_shownGeneration)
+        co_return;
+    m_shownGeneration = generation;
     const QJsonObject body = answer.toObject();
     QList<Message> page = decodePageOldestFirst(body.value(u"messages"_s).toArray());
-    // Messages sent while the first page was on its way are kept in front of it.
+    // Messages still sending or failed stay after the page (they are the newest), unless the page
+    // already holds the server's copy. Older pages loaded before are dropped.
     QList<Message> pending;
     QSet<QString> fetchedNonces;
     for (const Message &m : page)
@@ -226,8 +241,9 @@ QCoro::Task<> MessagesNotifier::_load()
     m_rows = page + pending;
     endResetModel();
     _setHasMore(body.value(u"has_more"_s).toBool(false));
+    _setLoadingMore(false);
     _setStatus(Status::data);
-    if (!page.isEmpty())
+    if (!reconnect && !page.isEmpty())
         _ackChannel(page.last().id);
 }
 
@@ -240,7 +256,7 @@ QCoro::Task<> MessagesNotifier::loadOlder()
         _setLoadingMore(false);
         co_return;
     }
-    const quint64 generation = m_loadGeneration;
+    const quint64 shown = m_shownGeneration;
     const QString before = m_rows.first().id;
     QPointer<MessagesNotifier> self(this);
     QJsonValue answer;
@@ -253,7 +269,7 @@ QCoro::Task<> MessagesNotifier::loadOlder()
     }
     if (!self)
         co_return;
-    if (generation != m_loadGeneration) {
+    if (shown != m_shownGeneration) {
         // The list was reloaded meanwhile; this page belongs to the old one.
         _setLoadingMore(false);
         co_return;
@@ -436,14 +452,22 @@ void MessagesNotifier::toggleReaction(const QString &messageId, const QString &e
     _runReporting(u"toggleReaction"_s, reactTo(emoji, messageId));
 }
 
+void MessagesNotifier::addReaction(const QString &messageId, const QString &emoji)
+{
+    _runReporting(u"addReaction"_s, reactTo(emoji, messageId));
+}
+
 void MessagesNotifier::sendTyping()
 {
-    const qint64 now = m_clock.nowMs();
-    if (m_typingSentOnce && now - m_lastTypingSentMs < kTypingSendInterval.count())
-        return;
-    m_typingSentOnce = true;
-    m_lastTypingSentMs = now;
     m_gateway.push(_topic(), u"typing"_s, {});
+}
+
+void MessagesNotifier::setDraft(const QString &draft)
+{
+    if (draft == m_draft)
+        return;
+    m_draft = draft;
+    emit draftChanged();
 }
 
 void MessagesNotifier::setReplyTarget(const QVariant &message)
@@ -466,6 +490,20 @@ void MessagesNotifier::setEditTarget(const QVariant &message)
         return;
     m_editTarget = std::move(target);
     emit editTargetChanged();
+}
+
+bool MessagesNotifier::editLastOwnMessage()
+{
+    const std::optional<User> me = m_currentUser();
+    if (!me)
+        return false;
+    for (auto it = m_rows.crbegin(); it != m_rows.crend(); ++it) {
+        if (it->authorId != me->id || it->isSending || it->isFailed)
+            continue;
+        setEditTarget(QVariant::fromValue(*it));
+        return true;
+    }
+    return false;
 }
 
 void MessagesNotifier::markActive(bool active)
@@ -499,32 +537,7 @@ QCoro::Task<> MessagesNotifier::_ackChannel(QString messageId)
 
 QCoro::Task<> MessagesNotifier::_refetchAndMerge()
 {
-    const quint64 generation = ++m_loadGeneration;
-    QPointer<MessagesNotifier> self(this);
-    QJsonValue answer;
-    try {
-        answer = co_await m_gateway.get(u"/channels/%1/messages"_s.arg(m_channelId), firstPageQuery());
-    } catch (...) {
-        co_return;
-    }
-    if (!self || generation != m_loadGeneration)
-        co_return;
-    const QJsonObject body = answer.toObject();
-    const QList<Message> page = decodePageOldestFirst(body.value(u"messages"_s).toArray());
-    QSet<QString> fetchedNonces;
-    for (const Message &m : page)
-        if (m.nonce)
-            fetchedNonces.insert(*m.nonce);
-    QList<Message> kept;
-    for (const Message &m : std::as_const(m_rows))
-        if ((m.isSending || m.isFailed) && m.nonce && !fetchedNonces.contains(*m.nonce))
-            kept.append(m);
-    beginResetModel();
-    m_rows = page + kept;
-    endResetModel();
-    _setHasMore(body.value(u"has_more"_s).toBool(false));
-    _setLoadingMore(false);
-    _setStatus(Status::data);
+    return _fetchFirstPage(true);
 }
 
 void MessagesNotifier::handleEvent(const QString &event, const QJsonObject &payload)
@@ -655,6 +668,8 @@ MessagesNotifier *MessagesFamily::get(const QString &channelId)
         if (store->isActive())
             _onActivated(store);
     });
+    connect(store, &MessagesNotifier::systemNotice, this,
+            [this, channelId](const QString &content) { emit systemNotice(channelId, content); });
     m_entries.insert(channelId, Entry{store, 0});
     return store;
 }
@@ -663,22 +678,14 @@ MessagesNotifier *MessagesFamily::acquire(const QString &channelId)
 {
     MessagesNotifier *store = get(channelId);
     ++m_entries[channelId].holders;
-    m_idle.remove(channelId);
     return store;
 }
 
 void MessagesFamily::release(const QString &channelId)
 {
     auto it = m_entries.find(channelId);
-    if (it == m_entries.end() || it->holders == 0)
-        return;
-    if (--it->holders > 0)
-        return;
-    m_idle.insert(channelId);
-    if (!m_sweepQueued) {
-        m_sweepQueued = true;
-        QTimer::singleShot(0, this, [this] { _sweep(); });
-    }
+    if (it != m_entries.end() && it->holders > 0)
+        --it->holders;
 }
 
 int MessagesFamily::holders(const QString &channelId) const
@@ -687,21 +694,8 @@ int MessagesFamily::holders(const QString &channelId) const
     return it == m_entries.cend() ? 0 : it->holders;
 }
 
-void MessagesFamily::_sweep()
-{
-    m_sweepQueued = false;
-    for (const QString &channelId : std::exchange(m_idle, {})) {
-        const auto it = m_entries.find(channelId);
-        if (it == m_entries.end() || it->holders > 0)
-            continue;
-        delete it->store;
-        m_entries.erase(it);
-    }
-}
-
 void MessagesFamily::clear()
 {
-    m_idle.clear();
     const auto entries = std::exchange(m_entries, {});
     for (const Entry &entry : entries)
         delete entry.store;

@@ -52,6 +52,8 @@ class MessagesNotifier : public QAbstractListModel {
     Q_PROPERTY(QVariant replyTarget READ replyTargetVariant NOTIFY replyTargetChanged)
     Q_PROPERTY(QVariant editTarget READ editTargetVariant NOTIFY editTargetChanged)
     Q_PROPERTY(bool active READ isActive NOTIFY activeChanged)
+    // What the user typed and has not sent yet, kept while they look at other channels.
+    Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
 
 public:
     enum Role {
@@ -65,7 +67,6 @@ public:
 
     static constexpr int kPageSize = 50;
     static constexpr std::chrono::milliseconds kTypingShownFor{3000};
-    static constexpr std::chrono::milliseconds kTypingSendInterval{2000};
 
     // Starts loading the newest page at once (unless nobody is signed in).
     MessagesNotifier(QString channelId, MessagesGateway &gateway, CurrentUserSource currentUser,
@@ -86,6 +87,8 @@ public:
     const std::optional<Message> &replyTarget() const { return m_replyTarget; }
     const std::optional<Message> &editTarget() const { return m_editTarget; }
     bool isActive() const { return m_active; }
+    QString draft() const { return m_draft; }
+    void setDraft(const QString &draft);
     // The held messages, oldest first.
     const QList<Message> &messages() const { return m_rows; }
 
@@ -106,9 +109,14 @@ public:
     Q_INVOKABLE void edit(const QString &messageId, const QString &content);
     Q_INVOKABLE void remove(const QString &messageId);
     Q_INVOKABLE void toggleReaction(const QString &messageId, const QString &emoji);
+    // The same request as toggleReaction, chosen from the picker; its failure is reported as "addReaction".
+    Q_INVOKABLE void addReaction(const QString &messageId, const QString &emoji);
+    // Pushes one typing notice; the composer decides how often.
     Q_INVOKABLE void sendTyping();
     Q_INVOKABLE void setReplyTarget(const QVariant &message);
     Q_INVOKABLE void setEditTarget(const QVariant &message);
+    // Starts editing the signed-in user's newest message (one the server holds); false when there is none.
+    Q_INVOKABLE bool editLastOwnMessage();
     // The view says whether this channel is on screen. Becoming active acknowledges the newest
     // message; while active, each new message is acknowledged. Only one channel is active at a time
     // when the stores come from MessagesFamily.
@@ -127,7 +135,9 @@ signals:
     void replyTargetChanged();
     void editTargetChanged();
     void activeChanged();
-    // `action` is "loadMore", "edit", "remove" or "toggleReaction"; word it with friendlyApiError.
+    void draftChanged();
+    // `action` is "loadMore", "edit", "remove", "toggleReaction" or "addReaction"; word it with
+    // friendlyApiError and MessageView.actionFallback.
     void actionFailed(const QString &action, const CaughtError &error);
     // A system message arrived; the shell shows its content as a toast.
     void systemNotice(const QString &content);
@@ -136,6 +146,7 @@ private:
     enum class Status { loading, data, error };
 
     QCoro::Task<> _load();
+    QCoro::Task<> _fetchFirstPage(bool reconnect);
     QCoro::Task<> _post(QString nonce, QString content, std::optional<QString> replyToId);
     QCoro::Task<> _refetchAndMerge();
     QCoro::Task<> _ackChannel(QString messageId);
@@ -168,12 +179,16 @@ private:
     bool m_hasMore = true;
     bool m_loadingMore = false;
     bool m_active = false;
-    // Bumped by every (re)load, so a page from an earlier load that lands late is dropped.
+    // Every first-page request (load, retry, reconnect) takes the next number; an answer is applied
+    // only when it is newer than the one shown, so a late older answer never replaces a newer one,
+    // while an answer overtaken only by a request still on its way is not thrown away.
     quint64 m_loadGeneration = 0;
+    quint64 m_shownGeneration = 0;
+    // First-page requests on their way; the last one to fail while nothing is shown shows the error.
+    int m_pagesInFlight = 0;
     QStringList m_typingUsers;
     std::map<QString, std::unique_ptr<ScheduledCall>> m_typingTimers;
-    qint64 m_lastTypingSentMs = 0;
-    bool m_typingSentOnce = false;
+    QString m_draft;
     std::optional<Message> m_replyTarget;
     std::optional<Message> m_editTarget;
     std::function<void()> m_unsubscribe;
@@ -184,11 +199,11 @@ private:
     QVariant editTargetVariant() const;
 };
 
-// The keyed family of message stores, one per channel id. Views hold a store while they show it:
-// `acquire` makes (or finds) the store and counts the holder, `release` uncounts it; a store whose
-// count drops to zero is torn down on the next turn of the event loop unless acquired again before,
-// so switching away and straight back does not reload. `get` finds or makes a store without
-// counting (for callers that only act on it at once). `MessagesHandle` is the QML form of a hold.
+// The keyed family of message stores, one per channel id. A store lives until the signed-in user
+// changes (`clear`), whether or not a view shows it: messages still sending or failed, the reply and
+// edit targets and the draft outlive a visit to another channel, and coming back shows what is held
+// at once. Views count themselves as holders (`acquire`/`release`, `MessagesHandle` in QML) so the
+// family knows what is on screen; letting go never tears a store down.
 class MessagesFamily : public QObject {
     Q_OBJECT
 public:
@@ -207,6 +222,8 @@ public:
 signals:
     // Every store was dropped; holders take a fresh one.
     void cleared();
+    // A system message arrived in some channel; its content is shown as a toast.
+    void systemNotice(const QString &channelId, const QString &content);
 
 private:
     struct Entry {
@@ -214,15 +231,11 @@ private:
         int holders;
     };
     void _onActivated(MessagesNotifier *store);
-    void _sweep();
 
     MessagesGateway &m_gateway;
     CurrentUserSource m_currentUser;
     Clock &m_clock;
     QHash<QString, Entry> m_entries;
-    // Stores whose last holder let go; only these are swept, never ones fetched with `get` alone.
-    QSet<QString> m_idle;
-    bool m_sweepQueued = false;
 };
 
 // Holds the store of `channelId` for as long as this object lives and the id stays the same:

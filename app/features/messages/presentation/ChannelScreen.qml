@@ -25,9 +25,17 @@ Item {
     readonly property string status: store ? store.status : "loading"
     readonly property var replyTarget: store ? store.replyTarget : null
     readonly property var editTarget: store ? store.editTarget : null
-    readonly property bool showsMembers: panes.membersVisible && serverSelected && channelType !== "voice"
-                                         && channelType !== "game"
-    property string reactionFallback: "Could not update the reaction."
+    // Below this width the messages become hard to read (the toolbar covers names, "(edited)" is
+    // cut): the members panel then steps aside on its own and comes back when there is room, without
+    // touching the user's own choice.
+    readonly property real readableWidth: 440
+    readonly property bool roomForMembers: width - panes.membersWidth - 1 >= readableWidth
+    readonly property bool showsMembers: panes.membersVisible && roomForMembers && serverSelected
+                                         && channelType !== "voice" && channelType !== "game"
+    // The composer of a text channel, once built; it writes to this screen's channel and store.
+    readonly property var composerItem: composerSlot.item
+    readonly property alias messageList: list
+    readonly property alias searchDialog: searchDialog
 
     // Reading: the channel is marked read once after the next frame, and again for a new id.
     Timer {
@@ -38,15 +46,24 @@ Item {
     onChannelIdChanged: markRead.restart()
     onStoreChanged: markRead.restart()
     Component.onCompleted: markRead.restart()
+    // A screen opens with the keyboard in its composer.
+    Timer {
+        id: firstFocus
+        interval: 0
+        running: true
+        onTriggered: {
+            const composer = screen.composerItem
+            if (composer && composer.field)
+                composer.field.forceActiveFocus()
+        }
+    }
     Component.onDestruction: if (store) store.markActive(false)
 
     Connections {
         target: screen.store
         ignoreUnknownSignals: true
         function onActionFailed(action, error) {
-            const fallback = action === "edit" ? "Could not save the edit."
-                           : action === "remove" ? "Could not delete the message."
-                           : action === "toggleReaction" ? screen.reactionFallback : ""
+            const fallback = MessageView.actionFallback(action)
             if (fallback !== "")
                 AppOverlay.showToast(screen, FriendlyErrors.friendlyApiError(error, fallback), ToastKind.Error)
         }
@@ -54,6 +71,7 @@ Item {
 
     SearchDialog {
         id: searchDialog
+        objectName: "searchDialog"
         channelId: screen.channelId
     }
 
@@ -132,10 +150,19 @@ Item {
 
                 MessageList {
                     id: list
+                    objectName: "messageList"
                     anchors.fill: parent
                     visible: screen.status === "data" && count > 0
                     store: screen.store
                     currentUserId: screen.currentUserId
+                }
+                // The keyboard is in the list: a halo around it, the focused row highlighted inside.
+                FocusHalo {
+                    objectName: "listHalo"
+                    anchors.fill: list
+                    anchors.margins: 0
+                    radius: 0
+                    shown: list.activeFocus && list.visible
                 }
             }
 
@@ -155,7 +182,7 @@ Item {
                 icon: "reply"
                 label: "Replying to "
                 strongText: visible ? MessageView.authorName(screen.replyTarget) : ""
-                text: visible ? screen.replyTarget.content.replace(/\s+/g, " ") : ""
+                text: visible ? MessageView.previewText(screen.replyTarget.content) : ""
                 onClosed: screen.store.setReplyTarget(null)
             }
 
@@ -167,7 +194,7 @@ Item {
                 height: visible ? implicitHeight : 0
                 icon: "edit"
                 label: "Editing message"
-                text: visible ? screen.editTarget.content.replace(/\s+/g, " ") : ""
+                text: visible ? MessageView.previewText(screen.editTarget.content) : ""
                 onClosed: screen.store.setEditTarget(null)
             }
 
@@ -176,6 +203,18 @@ Item {
                 width: parent.width
                 height: implicitHeight
                 sourceComponent: screen.composer
+            }
+            Binding {
+                target: composerSlot.item
+                property: "channelId"
+                value: screen.channelId
+                when: composerSlot.item !== null
+            }
+            Binding {
+                target: composerSlot.item
+                property: "store"
+                value: screen.store
+                when: composerSlot.item !== null
             }
         }
     }

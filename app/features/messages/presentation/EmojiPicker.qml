@@ -18,6 +18,13 @@ Rectangle {
     border.color: AppTheme.colors.border
 
     readonly property int columns: 8
+
+    // Each opening starts on the recently used emoji with an empty search, typing into the search.
+    function reset() {
+        searchField.text = ""
+        catalog.category = "Recent"
+        searchField.forceActiveFocus()
+    }
     readonly property var tones: ["✋", "✋🏻", "✋🏼", "✋🏽", "✋🏾", "✋🏿"]
 
     EmojiPickerModel {
@@ -50,6 +57,8 @@ Rectangle {
                 }
                 TextInput {
                     id: searchField
+                    objectName: "emojiSearch"
+                    focus: true
                     anchors.left: searchIcon.right
                     anchors.leftMargin: 6
                     anchors.right: parent.right
@@ -59,6 +68,8 @@ Rectangle {
                     font: AppTypography.bodyMedium.font
                     clip: true
                     onTextChanged: catalog.query = text
+                    Accessible.role: Accessible.EditableText
+                    Accessible.name: "Search"
                     AppText {
                         anchors.verticalCenter: parent.verticalCenter
                         visible: searchField.text.length === 0
@@ -135,6 +146,7 @@ Rectangle {
 
             GridView {
                 id: grid
+                objectName: "emojiGrid"
                 anchors.fill: parent
                 clip: true
                 cellWidth: Math.floor(width / picker.columns)

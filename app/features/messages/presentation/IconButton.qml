@@ -13,6 +13,8 @@ T.AbstractButton {
     focusPolicy: Qt.TabFocus
     Accessible.role: Accessible.Button
     Accessible.name: tip
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     contentItem: MaterialIcon {
         name: button.iconName
@@ -22,6 +24,7 @@ T.AbstractButton {
     background: Rectangle {
         radius: 4
         color: button.hovered || button.visualFocus ? AppTheme.colors.hover : "transparent"
+        FocusHalo { radius: 6; shown: button.visualFocus }
     }
     AppToolTip {
         visible: button.hovered && button.tip !== ""

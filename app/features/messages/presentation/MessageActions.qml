@@ -17,7 +17,7 @@ Rectangle {
         id: buttons
         anchors.centerIn: parent
         spacing: 2
-        IconButton { iconName: "add_reaction"; tip: "Add reaction"; onClicked: bar.reactRequested() }
+        IconButton { objectName: "addReactionButton"; iconName: "add_reaction"; tip: "Add reaction"; onClicked: bar.reactRequested() }
         IconButton { iconName: "reply"; tip: "Reply"; onClicked: bar.replyRequested() }
         IconButton { iconName: "more_horiz"; tip: "More options"; onClicked: bar.moreRequested() }
     }

@@ -136,7 +136,7 @@ Item {
             }
             AppText {
                 width: Math.max(0, parent.width - x)
-                text: parent.quoted ? parent.quoted.content.replace(/\s+/g, " ") : ""
+                text: parent.quoted ? MessageView.previewText(parent.quoted.content) : ""
                 textStyle: AppTypography.bodySmall
                 color: AppTheme.colors.textMuted
                 elide: Text.ElideRight
@@ -160,6 +160,7 @@ Item {
             MaterialIcon { name: "error"; size: 14; color: AppTheme.colors.danger; anchors.verticalCenter: parent.verticalCenter }
             AppText { text: "Failed to send"; textStyle: AppTypography.bodySmall; color: AppTheme.colors.danger; lineHeight: 1; anchors.verticalCenter: parent.verticalCenter }
             AppButton {
+                objectName: "retryButton"
                 kind: "text"
                 text: "Retry"
                 onClicked: if (row.message.nonce) row.retryRequested(row.message.nonce)

@@ -12,7 +12,15 @@ T.Menu {
     signal editRequested()
     signal deleteRequested()
 
+    readonly property int rowHeight: 48
+    // The height the menu takes with or without the author's items, known before it opens.
+    function heightFor(author) {
+        return (author ? 3 : 1) * rowHeight + topPadding + bottomPadding
+    }
+
     padding: 4
+    // Never past the window's edges.
+    margins: 8
     implicitWidth: 220
     implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
     modal: false
@@ -43,7 +51,7 @@ T.Menu {
         text: "Edit message"
         icon.name: "edit"
         visible: menu.isAuthor
-        height: visible ? 48 : 0
+        height: visible ? menu.rowHeight : 0
         onTriggered: menu.editRequested()
     }
     MenuRow {
@@ -52,7 +60,7 @@ T.Menu {
         icon.name: "delete"
         danger: true
         visible: menu.isAuthor
-        height: visible ? 48 : 0
+        height: visible ? menu.rowHeight : 0
         onTriggered: menu.deleteRequested()
     }
 }

@@ -35,10 +35,15 @@ Item {
     // The composer of the running screen, for the tests and the screenshot harness.
     readonly property alias composer: composer
 
-    function replyAuthor(message) {
-        if (!message)
-            return ""
-        return message.authorDisplayName || message.authorUsername || "Unknown"
+    // The text field, for the screen that gives it the first focus.
+    readonly property alias field: field
+
+    // Tab and Shift+Tab leave the field (a message holds no tab characters): focus moves along the
+    // window's focus chain to the list, the panes and the buttons.
+    function moveFocus(forward) {
+        const next = field.nextItemInFocusChain(forward)
+        if (next && next !== field)
+            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
     }
 
     ColumnLayout {
@@ -140,48 +145,6 @@ Item {
             }
         }
 
-        Banner {
-            visible: root.store !== null && root.store.replyTarget !== null && root.store.replyTarget !== undefined
-            MaterialIcon { name: "reply"; size: 16; color: AppTheme.colors.textSecondary }
-            AppText {
-                text: "Replying to " + root.replyAuthor(root.store ? root.store.replyTarget : null)
-                textStyle: AppTypography.labelLarge
-                color: AppTheme.colors.text
-                lineHeight: 1
-            }
-            AppText {
-                Layout.fillWidth: true
-                text: root.store && root.store.replyTarget ? root.store.replyTarget.content : ""
-                textStyle: AppTypography.bodySmall
-                color: AppTheme.colors.textSecondary
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                lineHeight: 1
-            }
-            ComposerButton { icon: "close"; tip: "Cancel reply"; onClicked: root.store.setReplyTarget(null) }
-        }
-
-        Banner {
-            visible: root.store !== null && root.store.editTarget !== null && root.store.editTarget !== undefined
-            MaterialIcon { name: "edit"; size: 16; color: AppTheme.colors.textSecondary }
-            AppText {
-                text: "Editing message"
-                textStyle: AppTypography.labelLarge
-                color: AppTheme.colors.text
-                lineHeight: 1
-            }
-            AppText {
-                Layout.fillWidth: true
-                text: root.store && root.store.editTarget ? root.store.editTarget.content : ""
-                textStyle: AppTypography.bodySmall
-                color: AppTheme.colors.textSecondary
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                lineHeight: 1
-            }
-            ComposerButton { icon: "close"; tip: "Cancel edit"; onClicked: root.store.setEditTarget(null) }
-        }
-
         // The field.
         Rectangle {
             Layout.fillWidth: true
@@ -199,9 +162,10 @@ Item {
                 spacing: 4
 
                 ComposerButton {
+                    objectName: "attachButton"
                     Layout.alignment: Qt.AlignBottom
                     Layout.bottomMargin: 6
-                    icon: composer.uploading ? "hourglass_top" : "add_circle"
+                    iconName: composer.uploading ? "hourglass_top" : "add_circle"
                     tip: "Attach a file"
                     onClicked: filePicker.open()
                 }
@@ -218,6 +182,8 @@ Item {
 
                     Basic.TextArea {
                         id: field
+                        objectName: "composerField"
+                        Accessible.name: "Message"
                         wrapMode: TextEdit.Wrap
                         placeholderText: "Send a message... (/ for commands)"
                         placeholderTextColor: AppTheme.colors.textMuted
@@ -238,21 +204,35 @@ Item {
                                                                   event.modifiers & (Qt.ControlModifier | Qt.MetaModifier))
                         }
                         Keys.onEscapePressed: event => { event.accepted = composer.handleEscape() }
+                        Keys.onTabPressed: event => {
+                            event.accepted = true
+                            root.moveFocus(true)
+                        }
+                        Keys.onBacktabPressed: event => {
+                            event.accepted = true
+                            root.moveFocus(false)
+                        }
+                        // Up in an empty field edits the user's newest message.
+                        Keys.onUpPressed: event => {
+                            event.accepted = field.length === 0 && root.store !== null && root.store.editLastOwnMessage()
+                        }
                     }
                 }
 
                 ComposerButton {
+                    objectName: "emojiButton"
                     Layout.alignment: Qt.AlignBottom
                     Layout.bottomMargin: 6
-                    icon: "sentiment_satisfied"
+                    iconName: "sentiment_satisfied"
                     tip: "Emoji"
                     onClicked: emojiPopup.open()
                 }
                 ComposerButton {
+                    objectName: "sendButton"
                     Layout.alignment: Qt.AlignBottom
                     Layout.bottomMargin: 6
                     visible: composer.hasText
-                    icon: "send"
+                    iconName: "send"
                     tip: "Send"
                     accent: true
                     onClicked: composer.send()
@@ -277,28 +257,25 @@ Item {
         }
     }
 
+    // The desktop's own file chooser where the platform offers one (the portal's, GTK's), else
+    // Qt's own dialog.
     FileDialog {
         id: filePicker
+        objectName: "filePicker"
         title: "Attach a file"
         fileMode: FileDialog.OpenFile
         onAccepted: composer.uploadFiles([selectedFile], [])
+        onRejected: field.forceActiveFocus()
     }
 
-    T.Popup {
+    EmojiPickerPopup {
         id: emojiPopup
-        parent: T.Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        dim: true
-        padding: 0
-        T.Overlay.modal: Rectangle { color: AppTheme.colors.scrim }
-        contentItem: EmojiPicker {
-            onPicked: emoji => {
-                emojiPopup.close()
-                const hasCaret = field.activeFocus || field.cursorPosition > 0 || field.selectedText.length > 0
-                composer.insertEmoji(emoji, hasCaret ? field.selectionStart : -1, hasCaret ? field.selectionEnd : -1)
-            }
+        objectName: "emojiPopup"
+        onPicked: emoji => {
+            const hasCaret = field.activeFocus || field.cursorPosition > 0 || field.selectedText.length > 0
+            composer.insertEmoji(emoji, hasCaret ? field.selectionStart : -1, hasCaret ? field.selectionEnd : -1)
         }
+        onClosed: field.forceActiveFocus()
     }
 
     component Banner: Rectangle {
@@ -316,28 +293,28 @@ Item {
         }
     }
 
-    component ComposerButton: Rectangle {
+    component ComposerButton: T.AbstractButton {
         id: button
-        property string icon
+        property string iconName
         property string tip
         property bool accent: false
-        signal clicked()
         implicitWidth: 30
         implicitHeight: 30
-        radius: 6
-        color: button.accent ? AppTheme.colors.accent : (buttonArea.containsMouse ? AppTheme.colors.hover : "transparent")
-        MaterialIcon {
-            anchors.centerIn: parent
-            name: button.icon
+        focusPolicy: Qt.TabFocus
+        Accessible.role: Accessible.Button
+        Accessible.name: tip
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        contentItem: MaterialIcon {
+            name: button.iconName
             size: 20
             color: button.accent ? AppTheme.colors.onAccent : AppTheme.colors.textSecondary
         }
-        MouseArea {
-            id: buttonArea
-            anchors.fill: parent
-            hoverEnabled: true
-            onClicked: button.clicked()
+        background: Rectangle {
+            radius: 6
+            color: button.accent ? AppTheme.colors.accent : (button.hovered ? AppTheme.colors.hover : "transparent")
+            FocusHalo { radius: parent.radius; shown: button.visualFocus }
         }
-        AppToolTip { text: button.tip; visible: buttonArea.containsMouse }
+        AppToolTip { text: button.tip; visible: button.hovered }
     }
 }

@@ -129,15 +129,17 @@ ListView {
         menu.message = message
         menu.isAuthor = message.authorId === currentUserId && currentUserId !== ""
         const p = anchor.mapToItem(list, x, y)
-        menu.x = p.x
-        menu.y = p.y
+        // Opens downwards from the pointer, or upwards where the window ends below it (the newest
+        // messages), so that every item stays on screen.
+        const height = menu.heightFor(menu.isAuthor)
+        const window = list.Window.window
+        const windowBottom = window ? list.mapFromItem(null, 0, window.height).y - menu.margins : Infinity
+        menu.x = Math.min(p.x, list.width - menu.implicitWidth)
+        menu.y = p.y + height > windowBottom ? Math.max(p.y - height, list.mapFromItem(null, 0, menu.margins).y) : p.y
         menu.open()
     }
     function openReactionPicker(message, anchor) {
         picker.target = message
-        const p = anchor.mapToItem(list, 0, anchor.height)
-        picker.x = Math.max(0, Math.min(p.x, list.width - picker.implicitWidth))
-        picker.y = Math.min(p.y, list.height - picker.implicitHeight)
         picker.open()
     }
 
@@ -161,11 +163,12 @@ ListView {
         interval: 0
         onTriggered: list.store.setEditTarget(target)
     }
-    ReactionPicker {
+    // "Add reaction" offers every emoji, as the composer's picker does.
+    EmojiPickerPopup {
         id: picker
+        objectName: "reactionPicker"
         property var target
-        parent: list
-        onChosen: emoji => list.store.toggleReaction(target.id, emoji)
+        onPicked: emoji => list.store.addReaction(target.id, emoji)
         onClosed: list.forceActiveFocus()
     }
 }

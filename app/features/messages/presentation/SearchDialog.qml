@@ -45,6 +45,7 @@ AppDialog {
                 }
                 TextInput {
                     id: queryField
+                    objectName: "searchQuery"
                     anchors.left: icon.right
                     anchors.leftMargin: 8
                     anchors.right: parent.right
@@ -118,7 +119,7 @@ AppDialog {
                         }
                         AppText {
                             width: parent.width
-                            text: row.modelData.message.content
+                            text: row.modelData.preview
                             textStyle: AppTypography.bodySmall
                             color: AppTheme.colors.textSecondary
                             wrapMode: Text.Wrap

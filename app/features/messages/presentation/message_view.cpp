@@ -89,6 +89,24 @@ QString MessageView::authorName(const QVariant &message) const
     return MessageRules::authorName(message.value<Message>());
 }
 
+QString MessageView::previewText(const QString &content) const
+{
+    return markdownPlainText(content).simplified();
+}
+
+QString MessageView::actionFallback(const QString &action) const
+{
+    if (action == u"edit")
+        return u"Could not save the edit."_s;
+    if (action == u"remove")
+        return u"Could not delete the message."_s;
+    if (action == u"toggleReaction")
+        return u"Could not update the reaction."_s;
+    if (action == u"addReaction")
+        return u"Could not add the reaction."_s;
+    return {};
+}
+
 QString MessageView::spokenText(const QVariant &value) const
 {
     const Message message = value.value<Message>();

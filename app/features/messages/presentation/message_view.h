@@ -30,6 +30,10 @@ public:
     Q_INVOKABLE QString typingText(const QStringList &names) const;
     Q_INVOKABLE double typingDotOpacity(double phase, int dot) const;
     Q_INVOKABLE QString authorName(const QVariant &message) const;
+    // A message's text on one line without its Markdown marks (reply previews, banners, results).
+    Q_INVOKABLE QString previewText(const QString &content) const;
+    // The words of a failed message action when the error has none of its own.
+    Q_INVOKABLE QString actionFallback(const QString &action) const;
     // What a screen reader reads for a row's body: the text, or the card's, and what is attached.
     Q_INVOKABLE QString spokenText(const QVariant &message) const;
 

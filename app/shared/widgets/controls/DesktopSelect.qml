@@ -95,6 +95,9 @@ T.AbstractButton {
         objectName: "selectMenu"
         y: select.height
         x: 0
+        // Below the trigger, or above it where the window ends; never past the window's edges.
+        margins: 8
+
         // A press on the trigger itself must not close the menu first, or its click would open it
         // again instead of closing it.
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
@@ -109,7 +112,12 @@ T.AbstractButton {
         }
         implicitHeight: (contentItem ? contentItem.implicitHeight : 0) + topPadding + bottomPadding
         // The open menu starts on the chosen option, so that the arrow keys move on from it.
-        onAboutToShow: menu.currentIndex = select.face.index
+        onAboutToShow: {
+            menu.currentIndex = select.face.index
+            const window = select.Window.window
+            const below = select.mapToItem(null, 0, select.height).y + implicitHeight + margins
+            y = window && below > window.height ? -implicitHeight : select.height
+        }
 
         enter: Transition {
             NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Motion.duration; easing.type: Motion.easing }

@@ -1,0 +1,61 @@
+import QtQuick
+import Ostrel
+
+// The page of "/channel/:channelId". Each page key ("channel-<id>") gets a screen of its own, so
+// switching channels builds a fresh screen: nothing typed, being edited or replied to, no scroll
+// position and no search query carries over from the last channel. What belongs to a channel
+// beyond its screen (its messages, unsent draft, reply and edit targets) lives in its store.
+Item {
+    id: page
+    // The router's key of the page: "channel-" followed by the channel id.
+    property string pageKey
+    // The screen of the current key.
+    readonly property ChannelScreen screen: screens.count > 0 ? screens.itemAt(0) as ChannelScreen : null
+
+    Repeater {
+        id: screens
+        // A new key replaces the one screen by a new one.
+        model: page.pageKey.startsWith("channel-") ? [page.pageKey] : []
+
+        ChannelScreen {
+            id: channelScreen
+            required property string modelData
+            readonly property var cached: {
+                AppContainer.serverSession.channelCache.revision
+                return AppContainer.serverSession.channelCache.channel(channelId)
+            }
+            readonly property string serverId: AppContainer.serverSession.selectedServerId
+            width: parent ? parent.width : 0
+            height: parent ? parent.height : 0
+            channelId: modelData.slice("channel-".length)
+            channelName: cached ? cached.name : ""
+            channelType: cached ? cached.type : "text"
+            serverSelected: serverId !== ""
+            currentUserId: AppContainer.signedInUserId
+            store: held.store
+            composer: Component {
+                MessageInput {
+                    serverId: AppContainer.serverSession.selectedServerId
+                }
+            }
+            membersPanel: Component {
+                MembersPanel {
+                    serverId: AppContainer.serverSession.selectedServerId
+                }
+            }
+            // The channel being read is not counted as unread.
+            function markRead() {
+                if (channelId === "")
+                    return
+                AppContainer.notifications.setActiveChannel(channelId)
+                AppContainer.notifications.clearChannelUnread(channelId)
+            }
+            Component.onCompleted: markRead()
+            Component.onDestruction: AppContainer.notifications.clearActiveChannel(channelId)
+            MessagesHandle {
+                id: held
+                channelId: channelScreen.channelId
+            }
+        }
+    }
+}
