@@ -9,7 +9,8 @@ import sys
 
 from aiohttp import web
 
-from . import demo, routes_auth, routes_messages, routes_servers, routes_status, routes_uploads, routes_users
+from . import (demo, routes_auth, routes_dms, routes_friends, routes_messages, routes_servers, routes_status,
+               routes_uploads, routes_users)
 from .accesslog import RedactingAccessLogger
 from .config import Settings, parse_args
 from .context import BACKEND_KEY, Backend
@@ -17,7 +18,8 @@ from .errors import error_middleware
 
 log = logging.getLogger("ostrel")
 
-ROUTE_MODULES = [routes_auth, routes_users, routes_status, routes_servers, routes_uploads, routes_messages]
+ROUTE_MODULES = [routes_auth, routes_users, routes_status, routes_servers, routes_uploads, routes_messages,
+                 routes_friends, routes_dms]
 
 
 def create_app(settings: Settings) -> web.Application:

@@ -19,6 +19,7 @@ KICK_MEMBERS = 1 << 4
 BAN_MEMBERS = 1 << 5
 SEND_MESSAGES = 1 << 6
 MANAGE_MESSAGES = 1 << 7
+MANAGE_WEBHOOKS = 1 << 8
 
 PERMISSION_FLAGS = [
     ("administrator", "Administrator", ADMINISTRATOR),
@@ -29,7 +30,9 @@ PERMISSION_FLAGS = [
     ("ban_members", "Ban members", BAN_MEMBERS),
     ("send_messages", "Send messages", SEND_MESSAGES),
     ("manage_messages", "Manage messages", MANAGE_MESSAGES),
+    ("manage_webhooks", "Manage webhooks", MANAGE_WEBHOOKS),
 ]
+ALL_PERMISSIONS = sum(bit for _key, _label, bit in PERMISSION_FLAGS)  # distinct bits
 DEFAULT_PERMISSIONS = SEND_MESSAGES
 
 # Channel type as sent by the create-channel form, and as stored and answered.
@@ -126,6 +129,24 @@ def permissions_of(db: Database, server_id: str, user_id: str) -> int:
 
 def has_permission(db: Database, server_id: str, user_id: str, bit: int) -> bool:
     return bool(permissions_of(db, server_id, user_id) & bit)
+
+
+OWNER_RANK = 1 << 62
+
+
+def rank_of(db: Database, server_id: str, user_id: str) -> int:
+    """Place in the server's hierarchy: the owner above everyone, else the position of the member's
+    role (the default role, and no role, are 0). Administrator does not lift anyone in it."""
+    server = db.one("SELECT owner_id FROM servers WHERE id = ?", (server_id,))
+    if server is not None and server["owner_id"] == user_id:
+        return OWNER_RANK
+    position = db.scalar("SELECT r.position FROM server_members m JOIN roles r ON r.id = m.role_id "
+                         "WHERE m.server_id = ? AND m.user_id = ?", (server_id, user_id))
+    return max(0, position or 0)
+
+
+def is_banned(db: Database, server_id: str, user_id: str) -> bool:
+    return db.one("SELECT 1 FROM bans WHERE server_id = ? AND user_id = ?", (server_id, user_id)) is not None
 
 
 def insert_message(db: Database, channel_id: str, author_id: str, content: str, *, type_: str = "defaultMsg",

@@ -49,8 +49,11 @@ class Backend:
 
     def can_read_channel(self, user_id: str, channel_id: str) -> bool:
         channel = self.db.one("SELECT server_id FROM channels WHERE id = ?", (channel_id,))
-        if channel is None or channel["server_id"] is None:
+        if channel is None:
             return False
+        if channel["server_id"] is None:  # a direct conversation: its members only
+            return self.db.one("SELECT 1 FROM dm_members WHERE channel_id = ? AND user_id = ?",
+                               (channel_id, user_id)) is not None
         return self.is_member(user_id, channel["server_id"])
 
     def authenticate(self, token: str | None) -> sqlite3.Row | None:

@@ -17,6 +17,7 @@ from typing import TYPE_CHECKING
 
 from aiohttp import WSMsgType, web
 
+from . import social
 from .util import iso, now
 from .validation import json_problem, parse_json
 
@@ -128,11 +129,14 @@ class Hub:
 
     # ---- fan-out ---------------------------------------------------------------------------
 
-    def broadcast(self, topic: str, event: str, payload: dict, *, exclude_user: str | None = None) -> None:
+    def broadcast(self, topic: str, event: str, payload: dict, *, exclude_user: str | None = None,
+                  masked_for: set[str] = frozenset(), masked: dict | None = None) -> None:
+        """masked, when given, goes instead of payload to the users in masked_for."""
         for conn in list(self.topics.get(topic, ())):
             if exclude_user is not None and conn.user_id == exclude_user:
                 continue
-            conn.send([conn.joins.get(topic), None, topic, event, payload])
+            body = masked if masked is not None and conn.user_id in masked_for else payload
+            conn.send([conn.joins.get(topic), None, topic, event, body])
 
     def presence_payload(self, user: sqlite3.Row) -> dict:
         return {
@@ -142,13 +146,30 @@ class Hub:
         }
 
     def presence_changed(self, user_id: str) -> None:
-        user = self.backend.db.one("SELECT * FROM users WHERE id = ?", (user_id,))
+        db = self.backend.db
+        user = db.one("SELECT * FROM users WHERE id = ?", (user_id,))
         if user is None:
             return
         payload = self.presence_payload(user)
         self.broadcast(f"user:{user_id}", "presence_update", payload)
-        for row in self.backend.db.all("SELECT server_id FROM server_members WHERE user_id = ?", (user_id,)):
-            self.broadcast(f"server:{row['server_id']}", "presence_update", payload)
+        # People this user blocked keep seeing them offline, on every topic they share.
+        hidden = social.blocked_ids(db, user_id)
+        masked = {**payload, "status": 0, "manual_status": 0}
+        topics = [f"server:{row['server_id']}" for row in
+                  db.all("SELECT server_id FROM server_members WHERE user_id = ?", (user_id,))]
+        topics += [f"user:{peer}" for peer in sorted(social.presence_audience(db, user_id))]
+        for topic in topics:
+            self.broadcast(topic, "presence_update", payload, masked_for=hidden, masked=masked)
+
+    def presence_to(self, viewer_id: str, subject_id: str) -> None:
+        """Tells one person the subject's presence as they may see it (after a block or unblock)."""
+        user = self.backend.db.one("SELECT * FROM users WHERE id = ?", (subject_id,))
+        if user is None:
+            return
+        payload = self.presence_payload(user)
+        if social.has_blocked(self.backend.db, subject_id, viewer_id):
+            payload = {**payload, "status": 0, "manual_status": 0}
+        self.broadcast(f"user:{viewer_id}", "presence_update", payload)
 
     def close_session(self, session_id: str) -> None:
         for conns in list(self.by_user.values()):
