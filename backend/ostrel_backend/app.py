@@ -9,8 +9,8 @@ import sys
 
 from aiohttp import web
 
-from . import (demo, routes_auth, routes_dms, routes_friends, routes_messages, routes_servers, routes_status,
-               routes_uploads, routes_users)
+from . import (demo, routes_auth, routes_dms, routes_friends, routes_messages, routes_roles, routes_servers,
+               routes_status, routes_uploads, routes_users, routes_webhooks)
 from .accesslog import RedactingAccessLogger
 from .config import Settings, parse_args
 from .context import BACKEND_KEY, Backend
@@ -19,7 +19,7 @@ from .errors import error_middleware
 log = logging.getLogger("ostrel")
 
 ROUTE_MODULES = [routes_auth, routes_users, routes_status, routes_servers, routes_uploads, routes_messages,
-                 routes_friends, routes_dms]
+                 routes_friends, routes_dms, routes_roles, routes_webhooks]
 
 
 def create_app(settings: Settings) -> web.Application:
