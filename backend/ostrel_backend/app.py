@@ -73,6 +73,10 @@ async def serve(settings: Settings) -> None:
         print("Demo logins (demo data only):", file=sys.stderr)
         for email, password in demo.demo_logins(backend):
             print(f"  {email}  {password}", file=sys.stderr, flush=True)
+        if backend.demo_webhook is not None:
+            # Only a hash is stored, so this first start is the one chance to see the address.
+            print(f"Demo webhook (shown once): {routes_webhooks.webhook_url(backend, *backend.demo_webhook)}",
+                  file=sys.stderr, flush=True)
     print(f"OSTREL_BACKEND_LISTENING http://{settings.host}:{backend.bound_port}", flush=True)
     log.info("listening on %s (data dir %s)", backend.base_url, settings.data_dir)
 

@@ -8,7 +8,7 @@ import sqlite3
 import string
 
 from .db import Database
-from .util import iso, new_id
+from .util import iso, new_id, random_token, sha256_hex
 
 # Permission bits of roles. The owner holds every right regardless of roles.
 ADMINISTRATOR = 1 << 0
@@ -170,3 +170,18 @@ def toggle_reaction(db: Database, message_id: str, user_id: str, emoji: str) -> 
     db.run("INSERT INTO reactions(message_id, emoji, user_id, created_seq) VALUES (?, ?, ?, ?)",
            (message_id, emoji, user_id, seq))
     return True
+
+
+def create_webhook(db: Database, server_id: str, channel_id: str, name: str,
+                   created_by: str | None) -> tuple[sqlite3.Row, str]:
+    """Stores a webhook and its bot account; returns the row and the one copy of its token."""
+    webhook_id, bot_id, token = new_id(), new_id(), random_token()
+    with db.tx():
+        # A dash keeps the name out of what people can register, so it never collides with one.
+        db.run("INSERT INTO users(id, email, username, display_name, is_bot, chosen_status, created_at) "
+               "VALUES (?, ?, ?, ?, 1, 0, ?)",
+               (bot_id, f"webhook-{webhook_id}@ostrel.invalid", f"webhook-{webhook_id[:8]}-{bot_id[:4]}", name, iso()))
+        db.run("INSERT INTO webhooks(id, server_id, channel_id, user_id, name, token_hash, created_by, created_at) "
+               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+               (webhook_id, server_id, channel_id, bot_id, name, sha256_hex(token), created_by, iso()))
+    return db.one("SELECT * FROM webhooks WHERE id = ?", (webhook_id,)), token

@@ -32,6 +32,7 @@ class Backend:
         self.hub = Hub(self)
         self.started_at = now()
         self.bound_port: int | None = None
+        self.demo_webhook: tuple[str, str] | None = None  # (id, token) when the demo was seeded by this start
 
     @property
     def base_url(self) -> str:

@@ -1,8 +1,8 @@
 """Webhooks: secret addresses that post into one channel under the webhook's own name.
 
 The address is /api/webhooks/<id>/<token>. Only the token's SHA-256 is stored, so the address is
-shown once, in the answer to its creation. Each webhook writes as a bot account of its own, which
-keeps message authorship (names, avatars, deletions) the same as for every other message.
+shown once, in the answer to its creation. Each webhook writes as a bot account of its own
+(community.create_webhook), which keeps message authorship the same as for every other message.
 """
 
 from __future__ import annotations
@@ -12,12 +12,12 @@ import sqlite3
 
 from aiohttp import web
 
-from .community import MANAGE_WEBHOOKS, has_permission, insert_message
+from .community import MANAGE_WEBHOOKS, create_webhook, has_permission, insert_message
 from .context import Backend, backend_of, require_user
 from .errors import ApiError, forbidden, invalid, not_found, unauthorized
 from .routes_messages import MAX_CONTENT, publish_new_message
 from .routes_servers import visible_server
-from .util import iso, new_id, random_token, sha256_hex
+from .util import sha256_hex
 from .validation import Fields, json_body, parse_body
 
 WEBHOOK_CHANNEL_TYPES = ("text", "announcement")
@@ -34,22 +34,6 @@ def webhook_json(row: sqlite3.Row) -> dict:
         "created_by": row["created_by"],
         "created_at": row["created_at"],
     }
-
-
-def create_webhook(backend: Backend, server_id: str, channel_id: str, name: str,
-                   created_by: str | None) -> tuple[sqlite3.Row, str]:
-    """Stores a webhook and its bot account; returns the row and the one copy of its token."""
-    db = backend.db
-    webhook_id, bot_id, token = new_id(), new_id(), random_token()
-    with db.tx():
-        # A dash keeps the name out of what people can register, so it never collides with one.
-        db.run("INSERT INTO users(id, email, username, display_name, is_bot, chosen_status, created_at) "
-               "VALUES (?, ?, ?, ?, 1, 0, ?)",
-               (bot_id, f"webhook-{webhook_id}@ostrel.invalid", f"webhook-{webhook_id[:8]}-{bot_id[:4]}", name, iso()))
-        db.run("INSERT INTO webhooks(id, server_id, channel_id, user_id, name, token_hash, created_by, created_at) "
-               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-               (webhook_id, server_id, channel_id, bot_id, name, sha256_hex(token), created_by, iso()))
-    return db.one("SELECT * FROM webhooks WHERE id = ?", (webhook_id,)), token
 
 
 def webhook_url(backend: Backend, webhook_id: str, token: str) -> str:
@@ -84,7 +68,7 @@ async def add_webhook(request: web.Request) -> web.Response:
         raise invalid({"channel_id": ["No such channel in this server"]})
     if channel["type"] not in WEBHOOK_CHANNEL_TYPES:
         raise invalid({"channel_id": ["Webhooks post into text channels"]})
-    row, token = create_webhook(backend, server["id"], channel["id"], name, user["id"])
+    row, token = create_webhook(backend.db, server["id"], channel["id"], name, user["id"])
     return web.json_response({"webhook": {**webhook_json(row), "token": token,
                                           "url": webhook_url(backend, row["id"], token)}}, status=201)
 
@@ -147,4 +131,4 @@ def setup(app: web.Application) -> None:
     r.add_post("/api/webhooks/{webhook_id}/{token}", execute)
 
 
-__all__ = ["setup", "create_webhook", "webhook_url"]
+__all__ = ["setup", "webhook_url"]
