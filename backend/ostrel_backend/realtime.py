@@ -334,6 +334,10 @@ class Hub:
         user = self.backend.db.one("SELECT username, display_name FROM users WHERE id = ?", (conn.user_id,))
         if user is None:
             return
+        channel = self.backend.db.one("SELECT * FROM channels WHERE id = ?", (topic.partition(":")[2],))
+        if channel is not None and channel["server_id"] is None and \
+                social.dm_post_refusal(self.backend.db, channel, conn.user_id) is not None:
+            return  # whoever may not write into a conversation is not shown typing there either
         payload = {
             "user_id": conn.user_id,
             "username": user["username"],

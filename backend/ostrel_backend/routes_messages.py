@@ -171,12 +171,22 @@ def _own_message(backend: Backend, request: web.Request, user: sqlite3.Row) -> s
     return row
 
 
+def _check_dm_writable(backend: Backend, channel_id: str, user: sqlite3.Row) -> None:
+    """Edits and reactions write into a conversation as much as a new message does."""
+    channel = backend.db.one("SELECT * FROM channels WHERE id = ?", (channel_id,))
+    if channel is not None and channel["server_id"] is None:
+        refusal = social.dm_post_refusal(backend.db, channel, user["id"])
+        if refusal is not None:
+            raise forbidden(refusal)
+
+
 async def edit(request: web.Request) -> web.Response:
     backend = backend_of(request)
     user = require_user(request)
     row = _own_message(backend, request, user)
     if row["author_id"] != user["id"]:
         raise forbidden("You can only edit your own messages")
+    _check_dm_writable(backend, row["channel_id"], user)
     fields = Fields(await json_body(request))
     content = _content(fields)
     fields.check()
@@ -205,6 +215,7 @@ async def react(request: web.Request) -> web.Response:
     backend = backend_of(request)
     user = require_user(request)
     row = _own_message(backend, request, user)
+    _check_dm_writable(backend, row["channel_id"], user)
     fields = Fields(await json_body(request))
     emoji = fields.text("emoji", max_len=32)
     if emoji is not None and not is_emoji(emoji):

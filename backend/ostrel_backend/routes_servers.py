@@ -121,8 +121,10 @@ async def join_server(request: web.Request) -> web.Response:
         "SELECT id FROM channels WHERE server_id = ?", (row["id"],))])
     member = backend.db.one("SELECT u.*, m.nickname, m.role_id FROM users u JOIN server_members m "
                             "ON m.user_id = u.id WHERE m.server_id = ? AND u.id = ?", (row["id"], user["id"]))
-    backend.hub.broadcast(f"server:{row['id']}", "member_joined",
-                          {"server_id": row["id"], "member": member_json(backend, member)})
+    body = member_json(backend, member)
+    backend.hub.broadcast(f"server:{row['id']}", "member_joined", {"server_id": row["id"], "member": body},
+                          masked_for=social.blocked_ids(backend.db, user["id"]),
+                          masked={"server_id": row["id"], "member": {**body, "status": 0}})
     return web.json_response({"server": server_json(backend.db, row)})
 
 

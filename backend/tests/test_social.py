@@ -129,11 +129,15 @@ async def blocked(api, people):
     add_member(api.backend.db, server, bob["user"]["id"])
     await befriend(api, alice, bob)
     dm = await open_dm(api, bob, alice)
+    said = {}
+    for who in (alice, bob):
+        _, said[who["user"]["username"]] = await api.call("POST", f"/api/channels/{dm['id']}/messages",
+                                                          who["access_token"], {"content": "before"})
     alice_sock = await api.socket(alice["access_token"])
     await alice_sock.sync()
     status, body = await api.call("POST", "/api/friends/block", alice["access_token"], {"user_id": bob["user"]["id"]})
     assert status == 200 and body["blocked"]["user"]["id"] == bob["user"]["id"]
-    yield {"alice": alice, "bob": bob, "server": server, "dm": dm["id"]}
+    yield {"alice": alice, "bob": bob, "server": server, "dm": dm["id"], "said": said, "alice_sock": alice_sock}
     await alice_sock.close()
 
 
@@ -143,6 +147,8 @@ async def blocked(api, people):
     ("bob", "post_dm", 403),
     ("alice", "friend_request", 403),  # the blocker unblocks first
     ("alice", "post_dm", 403),
+    ("bob", "edit_dm", 403),
+    ("bob", "react_dm", 403),
     ("bob", "read_dm_history", 200),   # what was said stays readable to both
 ])
 async def test_blocked_person_cannot_reach_the_blocker(api, blocked, actor, action, expected):
@@ -155,6 +161,12 @@ async def test_blocked_person_cannot_reach_the_blocker(api, blocked, actor, acti
     elif action == "post_dm":
         status, body = await api.call("POST", f"/api/channels/{blocked['dm']}/messages", me["access_token"],
                                       {"content": "hello?"})
+    elif action == "edit_dm":
+        status, body = await api.call("PATCH", f"/api/messages/{blocked['said'][actor]['id']}", me["access_token"],
+                                      {"content": "edited"})
+    elif action == "react_dm":
+        status, body = await api.call("POST", f"/api/messages/{blocked['said']['alice']['id']}/reactions",
+                                      me["access_token"], {"emoji": "👎"})
     else:
         status, body = await api.call("GET", f"/api/channels/{blocked['dm']}/messages", me["access_token"])
     assert status == expected, body
@@ -191,6 +203,25 @@ async def test_blocked_person_sees_the_blocker_offline_everywhere(api, blocked, 
     assert (await get(api, bob, f"/api/users/{alice['user']['id']}/profile"))["status"] == 3
     await bob_sock.close()
     await carol_sock.close()
+
+
+async def test_blocked_person_is_not_shown_typing_or_joining_online(api, blocked, people):
+    alice, bob, carol = blocked["alice"], blocked["bob"], people["carol"]
+    alice_sock, bob_sock = blocked["alice_sock"], await api.socket(bob["access_token"])
+    await alice_sock.join(f"channel:{blocked['dm']}")
+    await bob_sock.join(f"channel:{blocked['dm']}")
+    await bob_sock.send(f"channel:{blocked['dm']}", "typing")
+    assert [f for f in await alice_sock.sync() if f[3] == "typing"] == []
+
+    # alice joins a server bob is in: bob's member list learns of her, offline.
+    other = create_server(api.backend.db, carol["user"]["id"], "Carol's")
+    add_member(api.backend.db, other, bob["user"]["id"])
+    await bob_sock.join(f"server:{other}")
+    invite = api.backend.db.scalar("SELECT invite_code FROM servers WHERE id = ?", (other,))
+    assert (await api.call("POST", "/api/servers/join", alice["access_token"], {"invite_code": invite}))[0] == 200
+    joined = await bob_sock.recv_until(lambda f: f[3] == "member_joined")
+    assert joined[4]["member"]["user_id"] == alice["user"]["id"] and joined[4]["member"]["status"] == 0
+    await bob_sock.close()
 
 
 async def test_block_ends_friendship_and_lists(api, blocked):
