@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import sqlite3
+import time
 import xml.etree.ElementTree as ET
 
 from ostrel_backend.db import MIGRATIONS, Database
@@ -43,6 +44,18 @@ def test_demo_start_and_restart_with_the_same_data_dir(live, tmp_path):
     hook_path = hook_url.removeprefix(first.url)
     status, message = first.request("POST", hook_path, body={"content": "Build passed"})
     assert status == 201 and message["author_display_name"] == "CI"
+    # Other webhook addresses never reach the log: the token is masked in the access log.
+    status, created = first.request("POST", f"/api/servers/{servers[0]['id']}/webhooks", token,
+                                    {"channel_id": message["channel_id"], "name": "Deploy"})
+    assert status == 201
+    new_hook = created["webhook"]
+    assert first.request("POST", f"/api/webhooks/{new_hook['id']}/{new_hook['token']}", body={"content": "x"})[0] == 201
+    masked = f"/api/webhooks/{new_hook['id']}/*** 201"
+    for _ in range(50):  # the access line is written just after the answer
+        if masked in first.log():
+            break
+        time.sleep(0.05)
+    assert masked in first.log() and new_hook["token"] not in first.log()
     status, renamed = first.request("PATCH", f"/api/servers/{servers[0]['id']}", token, {"name": "Renamed HQ"})
     assert status == 200
     assert first.stop() == ""  # nothing on stdout but the one line already read
