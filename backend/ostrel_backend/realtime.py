@@ -150,9 +150,11 @@ class Hub:
         user = db.one("SELECT * FROM users WHERE id = ?", (user_id,))
         if user is None:
             return
-        payload = self.presence_payload(user)
-        self.broadcast(f"user:{user_id}", "presence_update", payload)
-        # People this user blocked keep seeing them offline, on every topic they share.
+        own = self.presence_payload(user)
+        self.broadcast(f"user:{user_id}", "presence_update", own)
+        # Others learn what they may see, never the chosen status behind it: an invisible user
+        # must read exactly like one who is offline. People this user blocked see them offline.
+        payload = {**own, "manual_status": own["status"]}
         hidden = social.blocked_ids(db, user_id)
         masked = {**payload, "status": 0, "manual_status": 0}
         topics = [f"server:{row['server_id']}" for row in
@@ -167,6 +169,7 @@ class Hub:
         if user is None:
             return
         payload = self.presence_payload(user)
+        payload["manual_status"] = payload["status"]
         if social.has_blocked(self.backend.db, subject_id, viewer_id):
             payload = {**payload, "status": 0, "manual_status": 0}
         self.broadcast(f"user:{viewer_id}", "presence_update", payload)
