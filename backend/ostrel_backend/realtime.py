@@ -164,15 +164,22 @@ class Hub:
             self.broadcast(topic, "presence_update", payload, masked_for=hidden, masked=masked)
 
     def presence_to(self, viewer_id: str, subject_id: str) -> None:
-        """Tells one person the subject's presence as they may see it (after a block or unblock)."""
-        user = self.backend.db.one("SELECT * FROM users WHERE id = ?", (subject_id,))
+        """Tells one person the subject's presence as they may see it now (after a block, an unblock
+        or a new friendship), on their own topic and on the topics of servers they share."""
+        db = self.backend.db
+        user = db.one("SELECT * FROM users WHERE id = ?", (subject_id,))
         if user is None:
             return
         payload = self.presence_payload(user)
         payload["manual_status"] = payload["status"]
-        if social.has_blocked(self.backend.db, subject_id, viewer_id):
+        if social.has_blocked(db, subject_id, viewer_id):
             payload = {**payload, "status": 0, "manual_status": 0}
-        self.broadcast(f"user:{viewer_id}", "presence_update", payload)
+        topics = {f"user:{viewer_id}"} | {f"server:{r['server_id']}" for r in db.all(
+            "SELECT a.server_id FROM server_members a JOIN server_members b ON b.server_id = a.server_id "
+            "AND b.user_id = ? WHERE a.user_id = ?", (subject_id, viewer_id))}
+        for conn in list(self.by_user.get(viewer_id, ())):
+            for topic in sorted(topics & set(conn.joins)):
+                conn.send([conn.joins[topic], None, topic, "presence_update", payload])
 
     def close_session(self, session_id: str) -> None:
         for conns in list(self.by_user.values()):

@@ -129,6 +129,8 @@ async def blocked(api, people):
     add_member(api.backend.db, server, bob["user"]["id"])
     await befriend(api, alice, bob)
     dm = await open_dm(api, bob, alice)
+    bob_sock = await api.socket(bob["access_token"])
+    await bob_sock.join(f"server:{server}")
     said = {}
     for who in (alice, bob):
         _, said[who["user"]["username"]] = await api.call("POST", f"/api/channels/{dm['id']}/messages",
@@ -137,6 +139,11 @@ async def blocked(api, people):
     await alice_sock.sync()
     status, body = await api.call("POST", "/api/friends/block", alice["access_token"], {"user_id": bob["user"]["id"]})
     assert status == 200 and body["blocked"]["user"]["id"] == bob["user"]["id"]
+    # The member list bob has open learns at once that alice is offline to him.
+    event = await bob_sock.recv_until(lambda f: f[3] == "presence_update" and f[4]["user_id"] == alice["user"]["id"]
+                                      and f[4]["status"] == 0)
+    assert event[2] == f"server:{server}"
+    await bob_sock.close()
     yield {"alice": alice, "bob": bob, "server": server, "dm": dm["id"], "said": said, "alice_sock": alice_sock}
     await alice_sock.close()
 
