@@ -415,7 +415,7 @@ async def test_presence_reaches_friends_and_peers_but_not_strangers(api, people)
 # ---- search and profiles ------------------------------------------------------------------------
 
 async def test_search_reports_friendship_status_and_hides_who_blocked_you(api, people):
-    alice, bob, carol, mallory = people["alice"], people["bob"], people["carol"], people["mallory"]
+    alice, bob, mallory = people["alice"], people["bob"], people["mallory"]
     await befriend(api, alice, bob)
     await request_friend(api, alice, "carol")
     await request_friend(api, mallory, "alice")
