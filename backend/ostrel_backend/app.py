@@ -9,7 +9,8 @@ import sys
 
 from aiohttp import web
 
-from . import demo, routes_auth, routes_messages, routes_servers, routes_status, routes_uploads, routes_users
+from . import (demo, routes_auth, routes_dms, routes_friends, routes_messages, routes_roles, routes_servers,
+               routes_status, routes_uploads, routes_users, routes_webhooks)
 from .accesslog import RedactingAccessLogger
 from .config import Settings, parse_args
 from .context import BACKEND_KEY, Backend
@@ -17,7 +18,8 @@ from .errors import error_middleware
 
 log = logging.getLogger("ostrel")
 
-ROUTE_MODULES = [routes_auth, routes_users, routes_status, routes_servers, routes_uploads, routes_messages]
+ROUTE_MODULES = [routes_auth, routes_users, routes_status, routes_servers, routes_uploads, routes_messages,
+                 routes_friends, routes_dms, routes_roles, routes_webhooks]
 
 
 def create_app(settings: Settings) -> web.Application:
@@ -71,6 +73,10 @@ async def serve(settings: Settings) -> None:
         print("Demo logins (demo data only):", file=sys.stderr)
         for email, password in demo.demo_logins(backend):
             print(f"  {email}  {password}", file=sys.stderr, flush=True)
+        if backend.demo_webhook is not None:
+            # Only a hash is stored, so this first start is the one chance to see the address.
+            print(f"Demo webhook (shown once): {routes_webhooks.webhook_url(backend, *backend.demo_webhook)}",
+                  file=sys.stderr, flush=True)
     print(f"OSTREL_BACKEND_LISTENING http://{settings.host}:{backend.bound_port}", flush=True)
     log.info("listening on %s (data dir %s)", backend.base_url, settings.data_dir)
 

@@ -8,7 +8,7 @@ import sqlite3
 import string
 
 from .db import Database
-from .util import iso, new_id
+from .util import iso, new_id, random_token, sha256_hex
 
 # Permission bits of roles. The owner holds every right regardless of roles.
 ADMINISTRATOR = 1 << 0
@@ -19,6 +19,7 @@ KICK_MEMBERS = 1 << 4
 BAN_MEMBERS = 1 << 5
 SEND_MESSAGES = 1 << 6
 MANAGE_MESSAGES = 1 << 7
+MANAGE_WEBHOOKS = 1 << 8
 
 PERMISSION_FLAGS = [
     ("administrator", "Administrator", ADMINISTRATOR),
@@ -29,7 +30,9 @@ PERMISSION_FLAGS = [
     ("ban_members", "Ban members", BAN_MEMBERS),
     ("send_messages", "Send messages", SEND_MESSAGES),
     ("manage_messages", "Manage messages", MANAGE_MESSAGES),
+    ("manage_webhooks", "Manage webhooks", MANAGE_WEBHOOKS),
 ]
+ALL_PERMISSIONS = sum(bit for _key, _label, bit in PERMISSION_FLAGS)  # distinct bits
 DEFAULT_PERMISSIONS = SEND_MESSAGES
 
 # Channel type as sent by the create-channel form, and as stored and answered.
@@ -128,6 +131,24 @@ def has_permission(db: Database, server_id: str, user_id: str, bit: int) -> bool
     return bool(permissions_of(db, server_id, user_id) & bit)
 
 
+OWNER_RANK = 1 << 62
+
+
+def rank_of(db: Database, server_id: str, user_id: str) -> int:
+    """Place in the server's hierarchy: the owner above everyone, else the position of the member's
+    role (the default role, and no role, are 0). Administrator does not lift anyone in it."""
+    server = db.one("SELECT owner_id FROM servers WHERE id = ?", (server_id,))
+    if server is not None and server["owner_id"] == user_id:
+        return OWNER_RANK
+    position = db.scalar("SELECT r.position FROM server_members m JOIN roles r ON r.id = m.role_id "
+                         "WHERE m.server_id = ? AND m.user_id = ?", (server_id, user_id))
+    return max(0, position or 0)
+
+
+def is_banned(db: Database, server_id: str, user_id: str) -> bool:
+    return db.one("SELECT 1 FROM bans WHERE server_id = ? AND user_id = ?", (server_id, user_id)) is not None
+
+
 def insert_message(db: Database, channel_id: str, author_id: str, content: str, *, type_: str = "defaultMsg",
                    reply_to_id: str | None = None, nonce: str | None = None, metadata: dict | None = None,
                    created_at: str | None = None) -> sqlite3.Row:
@@ -149,3 +170,18 @@ def toggle_reaction(db: Database, message_id: str, user_id: str, emoji: str) -> 
     db.run("INSERT INTO reactions(message_id, emoji, user_id, created_seq) VALUES (?, ?, ?, ?)",
            (message_id, emoji, user_id, seq))
     return True
+
+
+def create_webhook(db: Database, server_id: str, channel_id: str, name: str,
+                   created_by: str | None) -> tuple[sqlite3.Row, str]:
+    """Stores a webhook and its bot account; returns the row and the one copy of its token."""
+    webhook_id, bot_id, token = new_id(), new_id(), random_token()
+    with db.tx():
+        # A dash keeps the name out of what people can register, so it never collides with one.
+        db.run("INSERT INTO users(id, email, username, display_name, is_bot, chosen_status, created_at) "
+               "VALUES (?, ?, ?, ?, 1, 0, ?)",
+               (bot_id, f"webhook-{webhook_id}@ostrel.invalid", f"webhook-{webhook_id[:8]}-{bot_id[:4]}", name, iso()))
+        db.run("INSERT INTO webhooks(id, server_id, channel_id, user_id, name, token_hash, created_by, created_at) "
+               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+               (webhook_id, server_id, channel_id, bot_id, name, sha256_hex(token), created_by, iso()))
+    return db.one("SELECT * FROM webhooks WHERE id = ?", (webhook_id,)), token

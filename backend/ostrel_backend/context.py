@@ -32,6 +32,7 @@ class Backend:
         self.hub = Hub(self)
         self.started_at = now()
         self.bound_port: int | None = None
+        self.demo_webhook: tuple[str, str] | None = None  # (id, token) when the demo was seeded by this start
 
     @property
     def base_url(self) -> str:
@@ -49,8 +50,11 @@ class Backend:
 
     def can_read_channel(self, user_id: str, channel_id: str) -> bool:
         channel = self.db.one("SELECT server_id FROM channels WHERE id = ?", (channel_id,))
-        if channel is None or channel["server_id"] is None:
+        if channel is None:
             return False
+        if channel["server_id"] is None:  # a direct conversation: its members only
+            return self.db.one("SELECT 1 FROM dm_members WHERE channel_id = ? AND user_id = ?",
+                               (channel_id, user_id)) is not None
         return self.is_member(user_id, channel["server_id"])
 
     def authenticate(self, token: str | None) -> sqlite3.Row | None:

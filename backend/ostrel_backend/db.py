@@ -183,6 +183,65 @@ MIGRATIONS: list[str] = [
     """
     CREATE INDEX messages_nonce ON messages(channel_id, author_id, nonce) WHERE nonce IS NOT NULL;
     """,
+    # 5: friendships and blocks, direct conversations, bans, webhooks
+    """
+    -- One row per pair of people, whoever asked first; the expression index keeps it that way.
+    CREATE TABLE friendships (
+        id TEXT PRIMARY KEY,
+        requester_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        addressee_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        status TEXT NOT NULL,                    -- 'pending' or 'accepted'
+        created_at TEXT NOT NULL,
+        accepted_at TEXT
+    );
+    CREATE UNIQUE INDEX friendships_pair ON friendships(MIN(requester_id, addressee_id),
+                                                        MAX(requester_id, addressee_id));
+    CREATE INDEX friendships_addressee ON friendships(addressee_id);
+    CREATE INDEX friendships_requester ON friendships(requester_id);
+
+    CREATE TABLE blocks (
+        blocker_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        blocked_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        created_at TEXT NOT NULL,
+        PRIMARY KEY (blocker_id, blocked_id)
+    );
+    CREATE INDEX blocks_blocked ON blocks(blocked_id);
+
+    -- A direct conversation is a channel without a server; these are the people in it.
+    CREATE TABLE dm_members (
+        channel_id TEXT NOT NULL REFERENCES channels(id) ON DELETE CASCADE,
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        joined_at TEXT NOT NULL,
+        PRIMARY KEY (channel_id, user_id)
+    );
+    CREATE INDEX dm_members_user ON dm_members(user_id);
+    -- The two member ids of a one-to-one conversation, sorted: opening it again finds the same one.
+    ALTER TABLE channels ADD COLUMN dm_pair TEXT;
+    CREATE UNIQUE INDEX channels_dm_pair ON channels(dm_pair) WHERE dm_pair IS NOT NULL;
+
+    CREATE TABLE bans (
+        server_id TEXT NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        reason TEXT,
+        banned_by TEXT REFERENCES users(id) ON DELETE SET NULL,
+        created_at TEXT NOT NULL,
+        PRIMARY KEY (server_id, user_id)
+    );
+
+    -- The secret part of a webhook's address is kept only as its SHA-256; user_id is the bot
+    -- account its messages are written under.
+    CREATE TABLE webhooks (
+        id TEXT PRIMARY KEY,
+        server_id TEXT NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+        channel_id TEXT NOT NULL REFERENCES channels(id) ON DELETE CASCADE,
+        user_id TEXT NOT NULL REFERENCES users(id),
+        name TEXT NOT NULL,
+        token_hash TEXT NOT NULL,
+        created_by TEXT REFERENCES users(id) ON DELETE SET NULL,
+        created_at TEXT NOT NULL
+    );
+    CREATE INDEX webhooks_server ON webhooks(server_id);
+    """,
 ]
 
 

@@ -4,7 +4,9 @@ from __future__ import annotations
 
 import json
 
-from .community import add_member, create_server, insert_message, toggle_reaction
+from . import social
+from .community import (ADMINISTRATOR, KICK_MEMBERS, MANAGE_CHANNELS, MANAGE_MESSAGES, MANAGE_WEBHOOKS, SEND_MESSAGES,
+                        add_member, create_server, create_webhook, insert_message, toggle_reaction)
 from .context import Backend
 from .util import iso, new_id, now
 
@@ -143,6 +145,40 @@ async def seed(backend: Backend) -> bool:
     lfg = _channel(db, squad, "lfg")
     post(lfg, "dave", "LFG: Premier tonight, need 2 — 20:00 CET", 2600, reactions={"🙋": ["carol"]})
 
+    # --- Roles: a ranked pair in each server --------------------------------------------------
+    def role(server: str, name: str, color: str, bits: int, position: int, holders: list[str]) -> None:
+        role_id = new_id()
+        db.run("INSERT INTO roles(id, server_id, name, color, permissions, position) VALUES (?, ?, ?, ?, ?, ?)",
+               (role_id, server, name, color, bits, position))
+        for holder in holders:
+            db.run("UPDATE server_members SET role_id = ? WHERE server_id = ? AND user_id = ?",
+                   (role_id, server, ids[holder]))
+
+    role(hq, "Maintainer", "#7C5CFC",
+         MANAGE_CHANNELS | MANAGE_MESSAGES | KICK_MEMBERS | MANAGE_WEBHOOKS | SEND_MESSAGES, 2, ["carol"])
+    role(hq, "Reviewer", "#10B981", MANAGE_MESSAGES | SEND_MESSAGES, 1, ["dave"])
+    role(squad, "Captain", "#EC4899", ADMINISTRATOR, 2, ["alice"])
+    role(squad, "Rifler", "#06B6D4", SEND_MESSAGES, 1, ["carol", "dave"])
+
+    # --- A webhook with one delivery; its address is printed once, at this first start -------
+    webhook, token = create_webhook(db, hq, feed, "CI", ids["alice"])
+    insert_message(db, feed, webhook["user_id"], "✅ Build #42 passed on `main` in 2m 05s", created_at=at(2750),
+                   metadata={"webhook_id": webhook["id"]})
+    backend.demo_webhook = (webhook["id"], token)
+
+    # --- Friends, a pending request, conversations ---------------------------------------------
+    for a, b in (("alice", "bob"), ("alice", "carol"), ("bob", "dave")):
+        social.add_friendship(db, ids[a], ids[b], accepted=True, created_at=at(30))
+    social.add_friendship(db, ids["dave"], ids["alice"], accepted=False, created_at=at(2500))
+    crew = social.create_group(db, ids["alice"], [ids["carol"], ids["dave"]], "Release crew", created_at=at(400))
+    post(crew, "carol", "Release notes draft is in the doc, can you two skim it?", 410)
+    post(crew, "dave", "Reading now. The search section needs a screenshot.", 415)
+    direct, _ = social.open_direct(db, ids["alice"], ids["bob"], created_at=at(1300))
+    post(direct, "alice", "Are you around for a quick scrim after standup?", 1300)
+    post(direct, "bob", "Sure — Mirage or Inferno?", 1302)
+    post(direct, "alice", "Inferno. I still owe you for that B retake 😄", 1304, reactions={"😂": ["bob"]})
+    post(direct, "bob", "Deal. I'll ping carol and dave too.", 2790)
+
     # Everyone has read everything except the newest two messages of Ostrel HQ #general, so the
     # unread badges have something to show on first sign-in.
     for username, _, _ in DEMO_USERS:
@@ -151,6 +187,9 @@ async def seed(backend: Backend) -> bool:
     cutoff = db.scalar("SELECT seq FROM messages WHERE channel_id = ? ORDER BY seq DESC LIMIT 1 OFFSET 2", (general,))
     db.run("UPDATE channel_reads SET last_read_seq = ? WHERE channel_id = ? AND user_id <> ?",
            (cutoff, general, ids["bob"]))
+    # ... and bob's last direct message to alice.
+    db.run("UPDATE channel_reads SET last_read_seq = last_read_seq - 1 WHERE channel_id = ? AND user_id = ?",
+           (direct, ids["alice"]))
 
-    db.meta_set("demo_seeded", json.dumps({"at": iso(), "servers": [hq, squad]}))
+    db.meta_set("demo_seeded", json.dumps({"at": iso(), "servers": [hq, squad], "dms": [direct, crew]}))
     return True

@@ -6,6 +6,8 @@ import logging
 
 from aiohttp import web
 
+from .accesslog import loggable_path
+
 log = logging.getLogger("ostrel.http")
 
 
@@ -62,5 +64,5 @@ async def error_middleware(request: web.Request, handler):
         reasons = {404: "Not found", 405: "Method not allowed", 413: "Request body too large"}
         return error_response(exc.status, reasons.get(exc.status, exc.reason))
     except Exception:
-        log.exception("Unhandled error on %s %s", request.method, request.path)
+        log.exception("Unhandled error on %s %s", request.method, loggable_path(request.path))
         return error_response(500, "Internal server error")

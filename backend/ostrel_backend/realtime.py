@@ -17,6 +17,7 @@ from typing import TYPE_CHECKING
 
 from aiohttp import WSMsgType, web
 
+from . import social
 from .util import iso, now
 from .validation import json_problem, parse_json
 
@@ -128,11 +129,14 @@ class Hub:
 
     # ---- fan-out ---------------------------------------------------------------------------
 
-    def broadcast(self, topic: str, event: str, payload: dict, *, exclude_user: str | None = None) -> None:
+    def broadcast(self, topic: str, event: str, payload: dict, *, exclude_user: str | None = None,
+                  masked_for: set[str] = frozenset(), masked: dict | None = None) -> None:
+        """masked, when given, goes instead of payload to the users in masked_for."""
         for conn in list(self.topics.get(topic, ())):
             if exclude_user is not None and conn.user_id == exclude_user:
                 continue
-            conn.send([conn.joins.get(topic), None, topic, event, payload])
+            body = masked if masked is not None and conn.user_id in masked_for else payload
+            conn.send([conn.joins.get(topic), None, topic, event, body])
 
     def presence_payload(self, user: sqlite3.Row) -> dict:
         return {
@@ -142,13 +146,40 @@ class Hub:
         }
 
     def presence_changed(self, user_id: str) -> None:
-        user = self.backend.db.one("SELECT * FROM users WHERE id = ?", (user_id,))
+        db = self.backend.db
+        user = db.one("SELECT * FROM users WHERE id = ?", (user_id,))
+        if user is None:
+            return
+        own = self.presence_payload(user)
+        self.broadcast(f"user:{user_id}", "presence_update", own)
+        # Others learn what they may see, never the chosen status behind it: an invisible user
+        # must read exactly like one who is offline. People this user blocked see them offline.
+        payload = {**own, "manual_status": own["status"]}
+        hidden = social.blocked_ids(db, user_id)
+        masked = {**payload, "status": 0, "manual_status": 0}
+        topics = [f"server:{row['server_id']}" for row in
+                  db.all("SELECT server_id FROM server_members WHERE user_id = ?", (user_id,))]
+        topics += [f"user:{peer}" for peer in sorted(social.presence_audience(db, user_id))]
+        for topic in topics:
+            self.broadcast(topic, "presence_update", payload, masked_for=hidden, masked=masked)
+
+    def presence_to(self, viewer_id: str, subject_id: str) -> None:
+        """Tells one person the subject's presence as they may see it now (after a block, an unblock
+        or a new friendship), on their own topic and on the topics of servers they share."""
+        db = self.backend.db
+        user = db.one("SELECT * FROM users WHERE id = ?", (subject_id,))
         if user is None:
             return
         payload = self.presence_payload(user)
-        self.broadcast(f"user:{user_id}", "presence_update", payload)
-        for row in self.backend.db.all("SELECT server_id FROM server_members WHERE user_id = ?", (user_id,)):
-            self.broadcast(f"server:{row['server_id']}", "presence_update", payload)
+        payload["manual_status"] = payload["status"]
+        if social.has_blocked(db, subject_id, viewer_id):
+            payload = {**payload, "status": 0, "manual_status": 0}
+        topics = {f"user:{viewer_id}"} | {f"server:{r['server_id']}" for r in db.all(
+            "SELECT a.server_id FROM server_members a JOIN server_members b ON b.server_id = a.server_id "
+            "AND b.user_id = ? WHERE a.user_id = ?", (subject_id, viewer_id))}
+        for conn in list(self.by_user.get(viewer_id, ())):
+            for topic in sorted(topics & set(conn.joins)):
+                conn.send([conn.joins[topic], None, topic, "presence_update", payload])
 
     def close_session(self, session_id: str) -> None:
         for conns in list(self.by_user.values()):
@@ -313,6 +344,10 @@ class Hub:
         user = self.backend.db.one("SELECT username, display_name FROM users WHERE id = ?", (conn.user_id,))
         if user is None:
             return
+        channel = self.backend.db.one("SELECT * FROM channels WHERE id = ?", (topic.partition(":")[2],))
+        if channel is not None and channel["server_id"] is None and \
+                social.dm_post_refusal(self.backend.db, channel, conn.user_id) is not None:
+            return  # whoever may not write into a conversation is not shown typing there either
         payload = {
             "user_id": conn.user_id,
             "username": user["username"],

@@ -86,6 +86,10 @@ def attachments_json(db: Database, message_id: str) -> list[dict]:
 
 def message_json(db: Database, row: sqlite3.Row, *, viewer_id: str | None = None, with_reply: bool = True) -> dict:
     author = db.one("SELECT username, display_name, avatar_url FROM users WHERE id = ?", (row["author_id"],))
+    metadata = json.loads(row["metadata"]) if row["metadata"] else None
+    display_name = author["display_name"] if author else None
+    if isinstance(metadata, dict) and isinstance(metadata.get("webhook_username"), str):
+        display_name = metadata["webhook_username"]  # a webhook may sign each message differently
     data = {
         "id": row["id"],
         "channel_id": row["channel_id"],
@@ -99,10 +103,10 @@ def message_json(db: Database, row: sqlite3.Row, *, viewer_id: str | None = None
         "edited_at": row["edited_at"],
         "created_at": row["created_at"],
         "author_username": author["username"] if author else None,
-        "author_display_name": author["display_name"] if author else None,
+        "author_display_name": display_name,
         "author_avatar_url": author["avatar_url"] if author else None,
         "nonce": row["nonce"],
-        "metadata": json.loads(row["metadata"]) if row["metadata"] else None,
+        "metadata": metadata,
     }
     if with_reply and row["reply_to_id"]:
         quoted = db.one("SELECT * FROM messages WHERE id = ?", (row["reply_to_id"],))

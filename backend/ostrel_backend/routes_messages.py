@@ -8,6 +8,7 @@ import sqlite3
 
 from aiohttp import web
 
+from . import social
 from .community import MANAGE_MESSAGES, SEND_MESSAGES, has_permission, insert_message, toggle_reaction
 from .context import Backend, backend_of, require_user
 from .demo import bot_id
@@ -34,6 +35,7 @@ def publish_new_message(backend: Backend, row: sqlite3.Row) -> dict:
     body = message_json(db, row)
     backend.hub.broadcast(f"channel:{channel['id']}", "new_message", body)
     if channel["server_id"] is None:
+        social.publish_dm_message(backend, channel, row)
         return body
     backend.hub.broadcast(f"server:{channel['server_id']}", "channel_activity", {
         "channel_id": channel["id"], "server_id": channel["server_id"],
@@ -116,7 +118,11 @@ async def send(request: web.Request) -> web.Response:
     backend = backend_of(request)
     user = require_user(request)
     channel = readable_channel(backend, request.match_info["channel_id"], user["id"])
-    if not has_permission(backend.db, channel["server_id"], user["id"], SEND_MESSAGES):
+    if channel["server_id"] is None:
+        refusal = social.dm_post_refusal(backend.db, channel, user["id"])
+        if refusal is not None:
+            raise forbidden(refusal)
+    elif not has_permission(backend.db, channel["server_id"], user["id"], SEND_MESSAGES):
         raise forbidden("You can't send messages in this channel")
     fields = Fields(await json_body(request))
     content = _content(fields)
@@ -165,12 +171,22 @@ def _own_message(backend: Backend, request: web.Request, user: sqlite3.Row) -> s
     return row
 
 
+def _check_dm_writable(backend: Backend, channel_id: str, user: sqlite3.Row) -> None:
+    """Edits and reactions write into a conversation as much as a new message does."""
+    channel = backend.db.one("SELECT * FROM channels WHERE id = ?", (channel_id,))
+    if channel is not None and channel["server_id"] is None:
+        refusal = social.dm_post_refusal(backend.db, channel, user["id"])
+        if refusal is not None:
+            raise forbidden(refusal)
+
+
 async def edit(request: web.Request) -> web.Response:
     backend = backend_of(request)
     user = require_user(request)
     row = _own_message(backend, request, user)
     if row["author_id"] != user["id"]:
         raise forbidden("You can only edit your own messages")
+    _check_dm_writable(backend, row["channel_id"], user)
     fields = Fields(await json_body(request))
     content = _content(fields)
     fields.check()
@@ -199,6 +215,7 @@ async def react(request: web.Request) -> web.Response:
     backend = backend_of(request)
     user = require_user(request)
     row = _own_message(backend, request, user)
+    _check_dm_writable(backend, row["channel_id"], user)
     fields = Fields(await json_body(request))
     emoji = fields.text("emoji", max_len=32)
     if emoji is not None and not is_emoji(emoji):

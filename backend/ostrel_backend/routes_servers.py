@@ -7,7 +7,7 @@ import sqlite3
 
 from aiohttp import web
 
-from . import community
+from . import community, social
 from .community import MANAGE_CHANNELS, MANAGE_SERVER, TEMPLATES, TYPE_CODES, has_permission
 from .context import Backend, backend_of, require_user
 from .errors import ApiError, conflict, forbidden, invalid, not_found
@@ -57,20 +57,20 @@ def mark_channels_read(backend: Backend, user_id: str, channel_ids: list[str]) -
                        "MAX(last_read_seq, excluded.last_read_seq)", (user_id, channel_id, top))
 
 
-def member_json(backend: Backend, row: sqlite3.Row) -> dict:
+def member_json(backend: Backend, row: sqlite3.Row, viewer_id: str | None = None) -> dict:
     return {
         "user_id": row["id"],
         "username": row["username"],
         "display_name": row["display_name"],
         "avatar_url": row["avatar_url"],
-        "status": backend.user_status(row),
+        "status": social.visible_status(backend, viewer_id, row),
         "nickname": row["nickname"],
         "role_id": row["role_id"],
         "bot": bool(row["is_bot"]),
     }
 
 
-def _server_channel_topics(backend: Backend, server_id: str) -> set[str]:
+def server_channel_topics(backend: Backend, server_id: str) -> set[str]:
     rows = backend.db.all("SELECT id FROM channels WHERE server_id = ?", (server_id,))
     return {f"channel:{row['id']}" for row in rows} | {f"server:{server_id}"}
 
@@ -113,14 +113,18 @@ async def join_server(request: web.Request) -> web.Response:
         raise not_found("Invalid invite code")
     if backend.is_member(user["id"], row["id"]):
         raise conflict("You are already a member")
+    if community.is_banned(backend.db, row["id"], user["id"]):
+        raise forbidden("You are banned from this server")
     community.add_member(backend.db, row["id"], user["id"])
     # History from before joining does not count as unread.
     mark_channels_read(backend, user["id"], [r["id"] for r in backend.db.all(
         "SELECT id FROM channels WHERE server_id = ?", (row["id"],))])
     member = backend.db.one("SELECT u.*, m.nickname, m.role_id FROM users u JOIN server_members m "
                             "ON m.user_id = u.id WHERE m.server_id = ? AND u.id = ?", (row["id"], user["id"]))
-    backend.hub.broadcast(f"server:{row['id']}", "member_joined",
-                          {"server_id": row["id"], "member": member_json(backend, member)})
+    body = member_json(backend, member)
+    backend.hub.broadcast(f"server:{row['id']}", "member_joined", {"server_id": row["id"], "member": body},
+                          masked_for=social.blocked_ids(backend.db, user["id"]),
+                          masked={"server_id": row["id"], "member": {**body, "status": 0}})
     return web.json_response({"server": server_json(backend.db, row)})
 
 
@@ -130,7 +134,7 @@ async def leave_server(request: web.Request) -> web.Response:
     server = visible_server(backend, request.match_info["server_id"], user["id"])
     if server["owner_id"] == user["id"]:
         raise conflict("The owner can't leave their own server — delete it instead")
-    topics = _server_channel_topics(backend, server["id"])
+    topics = server_channel_topics(backend, server["id"])
     backend.db.run("DELETE FROM server_members WHERE server_id = ? AND user_id = ?", (server["id"], user["id"]))
     backend.hub.unsubscribe_user(user["id"], topics)
     backend.hub.broadcast(f"server:{server['id']}", "member_left",
@@ -171,7 +175,7 @@ async def delete_server(request: web.Request) -> web.Response:
     server = visible_server(backend, request.match_info["server_id"], user["id"])
     if server["owner_id"] != user["id"]:
         raise forbidden("Only the owner can delete this server")
-    topics = _server_channel_topics(backend, server["id"])
+    topics = server_channel_topics(backend, server["id"])
     files = files_of_messages(backend.db, "m.channel_id IN (SELECT id FROM channels WHERE server_id = ?)",
                               (server["id"],))
     files.update(FILE_LINK_RE.findall(server["icon_url"] or ""))
@@ -295,7 +299,8 @@ async def list_members(request: web.Request) -> web.Response:
     server = visible_server(backend, request.match_info["server_id"], user["id"])
     rows = backend.db.all("SELECT u.*, m.nickname, m.role_id FROM server_members m JOIN users u ON u.id = m.user_id "
                           "WHERE m.server_id = ? ORDER BY m.joined_at, u.username", (server["id"],))
-    return web.json_response({"server_id": server["id"], "members": [member_json(backend, r) for r in rows]})
+    return web.json_response({"server_id": server["id"],
+                              "members": [member_json(backend, r, user["id"]) for r in rows]})
 
 
 def setup(app: web.Application) -> None:
@@ -315,4 +320,5 @@ def setup(app: web.Application) -> None:
     r.add_get("/api/channels/unread", unread)
 
 
-__all__ = ["setup", "visible_server", "readable_channel", "unread_count", "mark_channels_read", "ApiError"]
+__all__ = ["setup", "visible_server", "readable_channel", "unread_count", "mark_channels_read", "member_json",
+           "server_channel_topics", "ApiError"]

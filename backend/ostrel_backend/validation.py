@@ -77,7 +77,11 @@ def unstorable_field(data: dict) -> str | None:
 
 
 async def json_body(request: web.Request, *, optional: bool = False) -> dict:
-    raw = await request.read()
+    return parse_body(await request.read(), optional=optional)
+
+
+def parse_body(raw: bytes, *, optional: bool = False) -> dict:
+    """A request body as a JSON object, refused (422) as json_body explains."""
     if not raw.strip():
         if optional:
             return {}

@@ -116,11 +116,18 @@ async def test_presence_follows_sockets_and_chosen_status(api, world):
     assert (await watcher.recv_until(presence))[4]["status"] == 0
     assert api.backend.db.scalar("SELECT last_seen_at FROM users WHERE id = ?", (alice["user"]["id"],))
 
-    # Invisible: connecting announces nothing that reads as online.
+    # Invisible: connecting announces nothing that reads as online, nor as a chosen invisible.
     await api.call("PATCH", "/api/users/me", alice["access_token"], {"status": 0})
     third = await api.socket(alice["access_token"])
     await third.sync()
     assert all(f[4]["status"] == 0 for f in await watcher.sync() if presence(f))
+    await api.call("PATCH", "/api/users/me", alice["access_token"], {"status": 1})
+    await third.close()
+    offline = await watcher.recv_until(lambda f: presence(f) and f[4]["status"] == 0)
+    third = await api.socket(alice["access_token"])
+    await api.call("PATCH", "/api/users/me", alice["access_token"], {"status": 0})
+    invisible = await watcher.recv_until(lambda f: presence(f) and f[4]["status"] == 0)
+    assert invisible[4] == offline[4] == {"user_id": alice["user"]["id"], "status": 0, "manual_status": 0}
     await api.call("PATCH", "/api/users/me", alice["access_token"], {"status": 2})
     assert (await watcher.recv_until(presence))[4] == {"user_id": alice["user"]["id"], "status": 2,
                                                        "manual_status": 2}

@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import sqlite3
+import time
 import xml.etree.ElementTree as ET
 
 from ostrel_backend.db import MIGRATIONS, Database
@@ -28,6 +29,33 @@ def test_demo_start_and_restart_with_the_same_data_dir(live, tmp_path):
                 replies += sum(1 for m in messages if m.get("reply_to"))
                 reactions += sum(len(m["reactions"]) for m in messages)
     assert {"event", "cs2_match"} <= seen_kinds and replies >= 2 and reactions >= 5
+
+    # Friends, a request to answer, conversations with history and an unread message, ranked roles.
+    assert len(first.request("GET", "/api/friends", token)[1]["friends"]) >= 2
+    assert [r["direction"] for r in first.request("GET", "/api/friends/pending", token)[1]["requests"]] == ["incoming"]
+    dms = first.request("GET", "/api/dms", token)[1]["dms"]
+    assert {d["is_group"] for d in dms} == {False, True} and sum(d["unread_count"] for d in dms) >= 1
+    assert all(first.request("GET", f"/api/channels/{d['id']}/messages", token)[1]["messages"] for d in dms)
+    for server in servers:
+        roles = first.request("GET", f"/api/servers/{server['id']}/roles", token)[1]["roles"]
+        assert len(roles) >= 3 and roles[-1]["is_default"]
+    # The demo webhook's address is printed once; it posts into its channel.
+    hook_url = next(line.split(": ", 1)[1] for line in first.log().splitlines() if "Demo webhook" in line)
+    hook_path = hook_url.removeprefix(first.url)
+    status, message = first.request("POST", hook_path, body={"content": "Build passed"})
+    assert status == 201 and message["author_display_name"] == "CI"
+    # Other webhook addresses never reach the log: the token is masked in the access log.
+    status, created = first.request("POST", f"/api/servers/{servers[0]['id']}/webhooks", token,
+                                    {"channel_id": message["channel_id"], "name": "Deploy"})
+    assert status == 201
+    new_hook = created["webhook"]
+    assert first.request("POST", f"/api/webhooks/{new_hook['id']}/{new_hook['token']}", body={"content": "x"})[0] == 201
+    masked = f"/api/webhooks/{new_hook['id']}/*** 201"
+    for _ in range(50):  # the access line is written just after the answer
+        if masked in first.log():
+            break
+        time.sleep(0.05)
+    assert masked in first.log() and new_hook["token"] not in first.log()
     status, renamed = first.request("PATCH", f"/api/servers/{servers[0]['id']}", token, {"name": "Renamed HQ"})
     assert status == 200
     assert first.stop() == ""  # nothing on stdout but the one line already read
@@ -37,6 +65,8 @@ def test_demo_start_and_restart_with_the_same_data_dir(live, tmp_path):
     token = second.request("POST", "/api/auth/login", body=DEMO)[1]["access_token"]
     names = sorted(s["name"] for s in second.request("GET", "/api/servers", token)[1]["servers"])
     assert names == ["Frag Squad", "Renamed HQ"]  # not seeded twice, changes kept
+    assert second.log().count("Demo webhook") == 1  # the address is not known any more
+    assert second.request("POST", hook_path, body={"content": "still works"})[0] == 201
 
 
 def test_status_reports_checks_and_counts(live):
