@@ -42,6 +42,18 @@ QString AppTypography::fontFamily() { return u"Inter"_s; }
 QString AppTypography::iconFamily() { return u"Material Icons"_s; }
 QString AppTypography::emojiFamily() { return u"Noto Color Emoji"_s; }
 
+QString AppTypography::emojiGlyphs(const QString &emoji)
+{
+    QString out = emoji;
+    for (qsizetype i = out.indexOf(QChar(0xFE0F)); i >= 0; i = out.indexOf(QChar(0xFE0F), i)) {
+        if (i + 1 < out.size() && out.at(i + 1) == QChar(0x20E3))
+            out.remove(i, 1);
+        else
+            ++i;
+    }
+    return out;
+}
+
 TextStyle AppTypography::style(int size, int weight, qreal lineHeight, const QColor &color, qreal letterSpacing) const
 {
     TextStyle s;

@@ -54,6 +54,11 @@ public:
     static QString iconFamily();
     static QString emojiFamily();
 
+    // The form of an emoji string that the colour font draws. Qt 6.4 itemises U+FE0F apart from the
+    // keycap that follows it, so "1\uFE0F\u20E3" comes out as a digit and a box; the font's ligature for
+    // the unqualified "1\u20E3" is the same picture.
+    Q_INVOKABLE static QString emojiGlyphs(const QString &emoji);
+
 signals:
     void stylesChanged();
 

@@ -1,6 +1,7 @@
 #include "core/platform/system_appearance.h"
 #include "core/settings/prefs_controller.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/theme/korva_colors.h"
 #include "core/theme/theme_provider.h"
 #include "core/theme/tokens.h"
@@ -23,6 +24,25 @@ class TestTheme : public QObject {
     }
 
 private slots:
+    // Keycaps lose the variation selector the colour font cannot join; every other sequence is kept.
+    void emojiGlyphs_data()
+    {
+        QTest::addColumn<QString>("emoji");
+        QTest::addColumn<QString>("drawn");
+        QTest::newRow("qualified keycap") << u"1\uFE0F\u20E3"_s << u"1\u20E3"_s;
+        QTest::newRow("two keycaps in text") << u"#\uFE0F\u20E3 and *\uFE0F\u20E3"_s << u"#\u20E3 and *\u20E3"_s;
+        QTest::newRow("unqualified keycap") << u"7\u20E3"_s << u"7\u20E3"_s;
+        QTest::newRow("heart keeps its selector") << u"\u2764\uFE0F"_s << u"\u2764\uFE0F"_s;
+        QTest::newRow("trailing selector") << u"\u263A\uFE0F"_s << u"\u263A\uFE0F"_s;
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void emojiGlyphs()
+    {
+        QFETCH(QString, emoji);
+        QFETCH(QString, drawn);
+        QCOMPARE(AppTypography::emojiGlyphs(emoji), drawn);
+    }
+
     void colourSets_data()
     {
         QTest::addColumn<QByteArray>("role");

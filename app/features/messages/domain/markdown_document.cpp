@@ -490,8 +490,9 @@ QString richTextOf(const QList<MarkdownRun> &runs, const RichTextColors &colors)
             html += u"<br/>"_s;
             continue;
         }
-        QString t = run.code || run.emoji || !run.link.isEmpty() ? run.text.toHtmlEscaped()
-                                                                  : escapedWithMentions(run.text, colors);
+        QString t = run.emoji ? AppTypography::emojiGlyphs(run.text).toHtmlEscaped()
+                    : run.code || !run.link.isEmpty() ? run.text.toHtmlEscaped()
+                                                      : escapedWithMentions(run.text, colors);
         if (run.code)
             t = u"<span style=\"font-family:'%1'; font-size:13px; background-color:%2; white-space:pre-wrap;\">&nbsp;%3&nbsp;</span>"_s
                     .arg(colors.monospaceFamily, colors.codeBackground.name(QColor::HexArgb), t);

@@ -163,7 +163,7 @@ Rectangle {
                     color: cellArea.containsMouse ? AppTheme.colors.hover : "transparent"
                     Text {
                         anchors.centerIn: parent
-                        text: cell.modelData.emoji
+                        text: AppTypography.emojiGlyphs(cell.modelData.emoji)
                         font.family: AppTypography.emojiFamily
                         font.pixelSize: 28
                     }

@@ -24,7 +24,7 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 4
         Text {
-            text: chip.emoji
+            text: AppTypography.emojiGlyphs(chip.emoji)
             textFormat: Text.PlainText
             font.family: AppTypography.emojiFamily
             font.pixelSize: 14
