@@ -167,7 +167,7 @@ Item {
                     Layout.bottomMargin: 6
                     iconName: composer.uploading ? "hourglass_top" : "add_circle"
                     tip: "Attach a file"
-                    onClicked: filePicker.open()
+                    onClicked: desktopPicker.open()
                 }
 
                 Basic.ScrollView {
@@ -259,6 +259,14 @@ Item {
 
     // The desktop's own file chooser where the platform offers one (the portal's, GTK's), else
     // Qt's own dialog.
+    // The desktop's own chooser first; Qt's dialog where the desktop offers none.
+    PortalFilePicker {
+        id: desktopPicker
+        title: "Attach a file"
+        onAccepted: urls => composer.uploadFiles(urls, [])
+        onRejected: field.forceActiveFocus()
+        onUnavailable: filePicker.open()
+    }
     FileDialog {
         id: filePicker
         objectName: "filePicker"
