@@ -121,8 +121,14 @@ RealtimeManager *AppContainer::realtimeManager()
     RealtimeManager::TokenProvider accessToken = [this] {
         return tokenStorage().cachedAccessToken().value_or(QString());
     };
-    return &lazy(m_realtimeManager, websocketBaseFor(deployment().backendUrl().toString()),
-                 std::move(accessToken), Clock::system(), std::make_unique<SystemNetworkReachability>());
+    if (!m_realtimeManager) {
+        lazy(m_realtimeManager, websocketBaseFor(deployment().backendUrl().toString()), std::move(accessToken),
+             Clock::system(), std::make_unique<SystemNetworkReachability>());
+        // A refused connect renews through the REST client's one renewal, shared with its calls.
+        ApiClient *api = &apiClient();
+        m_realtimeManager->setTokenRenewer([api](QString refusedToken) { return api->renewAccess(std::move(refusedToken)); });
+    }
+    return m_realtimeManager.get();
 }
 
 const DeploymentSettings &AppContainer::deployment()
