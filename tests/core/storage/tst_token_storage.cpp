@@ -109,7 +109,6 @@ private slots:
         keychain.setFailing(true);
         {
             auto tokens = storage();
-            awaitTask(tokens->clearTokens());
             awaitTask(tokens->saveTokens(u"a4"_s, u"r4"_s));
             QVERIFY(QFile::exists(path));
         }
