@@ -211,24 +211,17 @@ QCoro::Task<std::optional<QString>> TokenStorage::fallbackCopy(QString key)
 QCoro::Task<std::optional<QString>> TokenStorage::loadKey(QString key)
 {
     std::optional<QString> stored = co_await m_secrets->read(key);
+    // The token file holds tokens only while the credential store refused them (a save that
+    // reaches the credential store empties the file), so a copy there is newer than any other.
     const std::optional<QString> inFile = co_await fallbackCopy(key);
     const std::optional<QString> legacy = m_preferences.getString(key);
-    if (stored) {
-        // A stale copy in the plain preference file is a secret lying in the open: drop it. A copy
-        // in the token file is older than the credential store's too.
+    if (stored && !inFile) {
+        // A stale copy in the plain preference file is a secret lying in the open: drop it.
         if (legacy)
             removeFromPreferences(key);
-        if (inFile) {
-            try {
-                co_await m_fallback->remove(key);
-            } catch (const SecretStoreError &error) {
-                qWarning().noquote() << "[Tokens] could not remove the token file:" << error.what();
-            }
-        }
         co_return stored;
     }
-    // The token file (kept while the credential store was away) is newer than what an earlier
-    // version left in the preference file.
+    // Else an earlier version may have left it in the plain preference file.
     const std::optional<QString> found = inFile ? inFile : legacy;
     if (!found)
         co_return std::nullopt;

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
+#include <memory>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -90,11 +91,12 @@ private:
     {
         while (QTcpSocket *socket = m_tcp.nextPendingConnection()) {
             socket->setParent(&m_tcp);
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            auto screening = std::make_shared<QMetaObject::Connection>();
+            *screening = QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, screening] {
                 const QByteArray head = socket->peek(socket->bytesAvailable());
                 if (!head.contains("\r\n\r\n"))
                     return;
-                socket->disconnect(&m_tcp);
+                QObject::disconnect(*screening);
                 const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
                 const QUrl url(baseUrl() + QString::fromLatin1(requestLine.value(1)));
                 const QString token = QUrlQuery(url).queryItemValue(u"token"_s);
