@@ -6,6 +6,7 @@
 #include "plugin_registrant.h"
 
 #include <QApplication>
+#include <cstdlib>
 
 int runOstrelHost(int &argc, char **argv, const std::function<void(QQuickWindow *)> &onStarted)
 {
@@ -18,7 +19,11 @@ int runOstrelHost(int &argc, char **argv, const std::function<void(QQuickWindow 
     app.setQuitOnLastWindowClosed(false);
 
     registerPlatformPlugins();
-    ostrel::main();
+    if (!ostrel::main()) {
+        // Nothing to show: end with an error rather than live on without a window.
+        PlatformServices::instance().clear();
+        return EXIT_FAILURE;
+    }
     if (onStarted)
         onStarted(PlatformServices::instance().windowManager().quickWindow());
     const int code = app.exec();

@@ -46,24 +46,27 @@ WindowOptions initialWindowOptions(const KeyValueStore &store)
 
 namespace {
 
-void startRootView(WindowManager &window)
+bool startRootView(WindowManager &window, const QUrl &rootView)
 {
     g_engine = new QQmlEngine(qApp);
     g_engine->addImportPath(u"qrc:/qt/qml"_s);
     QObject::connect(g_engine, &QQmlEngine::quit, [] { quitOstrel(); });
 
-    QQmlComponent component(g_engine, QUrl(u"qrc:/qt/qml/Ostrel/main/KorvaApp.qml"_s));
+    QQmlComponent component(g_engine, rootView);
     QObject *root = component.create();
     auto *item = qobject_cast<QQuickItem *>(root);
     if (!item) {
-        qCritical().noquote() << "[Startup] the root view failed to load:" << component.errorString();
+        const QString reason = component.isError() ? component.errorString().trimmed()
+                                                   : u"%1 is not a visual item"_s.arg(rootView.toString());
+        qCritical().noquote() << "[Startup] the root view failed to load:" << reason;
         delete root;
-        return;
+        return false;
     }
     QQuickWindow *quick = window.quickWindow();
     if (!quick) {
+        qCritical().noquote() << "[Startup] there is no window to show the root view in";
         delete item;
-        return;
+        return false;
     }
     item->setParentItem(quick->contentItem());
     item->setParent(quick->contentItem());
@@ -73,11 +76,18 @@ void startRootView(WindowManager &window)
     fit();
     if (auto *manager = qobject_cast<QuickWindowManager *>(&window))
         manager->markReady();
+    return true;
 }
 
 } // namespace
 
-void main()
+const QUrl &rootViewUrl()
+{
+    static const QUrl url(u"qrc:/qt/qml/Ostrel/main/KorvaApp.qml"_s);
+    return url;
+}
+
+bool main(const QUrl &rootView)
 {
     // 1. The toolkit: fonts and locale before anything is drawn.
     AppTypography::installFonts();
@@ -119,8 +129,9 @@ void main()
     // The sign-in session starts restoring from the stored tokens; the router follows it.
     g_container->auth();
 
-    // 7. The root view.
-    startRootView(window);
+    // 7. The root view. Without it there is nothing to show: the host ends the process with an
+    // error instead of running on without a window.
+    return startRootView(window, rootView);
 }
 
 QQmlEngine *engine()

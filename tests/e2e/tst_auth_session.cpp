@@ -246,10 +246,11 @@ private slots:
         QVERIFY(!s.auth()->isLoggedIn());
         QVERIFY(!s.auth()->errorMessage().isEmpty());
         QVERIFY2(!s.auth()->errorMessage().contains(u"session has expired"_s), qPrintable(s.auth()->errorMessage()));
-        // The refused sign-in also ends the (empty) session in the REST client; the restore that
-        // follows leaves the user signed out on the sign-in screen.
-        QTRY_VERIFY(s.settled());
-        QCOMPARE(s.auth()->value(), AuthState::signedOut());
+        // A refused sign-in is no expired session: nothing is renewed or ended, the error stays
+        // for the screen to show and the router counts the user as signed out.
+        QTest::qWait(100);
+        QVERIFY(!s.container->sessionExpired()->expired());
+        QCOMPARE(s.auth()->status(), AuthNotifier::Status::Error);
         QTRY_COMPARE(s.router()->location(), u"/auth/login"_s);
     }
 

@@ -127,7 +127,8 @@ struct Client {
         notifier = std::make_unique<NotificationsNotifier>(NotificationsNotifier::Services{
             *realtime, prefs, toasts, *soundService, *native, [client](QStringList ids) {
                 return fetchData(client, u"/channels/unread"_s, {{u"channel_ids"_s, ids.join(u',')}});
-            }});
+            },
+            {}});
         realtime->connect();
         notifier->setUserId(userId);
     }

@@ -38,10 +38,28 @@ int quitChild(int argc, char **argv)
     services.registerPreferenceStore(std::make_unique<MemoryStore>());
     services.registerTray(std::make_unique<LoudTray>());
     services.registerWindowManager(std::make_unique<LoudWindow>());
-    ostrel::main();
+    if (!ostrel::main())
+        return 4;
     QTimer::singleShot(0, [] { ostrel::quitOstrel(); });
     app.exec();
     return 3; // never reached when quitting works
+}
+
+// The host's start-up with a root view that does not exist.
+int brokenRootChild(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    auto &services = PlatformServices::instance();
+    services.registerPreferenceStore(std::make_unique<MemoryStore>());
+    auto *manager = new QuickWindowManager;
+    services.registerWindowManager(std::unique_ptr<WindowManager>(manager));
+    if (!ostrel::main(QUrl(u"qrc:/qt/qml/Ostrel/main/NoSuchView.qml"_s))) {
+        PlatformServices::instance().clear();
+        return EXIT_FAILURE;
+    }
+    // A running client: what the broken start-up used to leave behind.
+    QTimer::singleShot(500, &app, [] { QCoreApplication::exit(0); });
+    return app.exec();
 }
 
 } // namespace
@@ -94,7 +112,7 @@ private slots:
         auto *manager = new QuickWindowManager;
         services.registerWindowManager(std::unique_ptr<WindowManager>(manager));
 
-        ostrel::main();
+        QVERIFY(ostrel::main());
 
         QQuickWindow *window = manager->quickWindow();
         QVERIFY(window->isVisible());
@@ -109,6 +127,22 @@ private slots:
         // The restored size is what the window was made with before it was maximized.
         window->showNormal();
         QTRY_COMPARE(window->size(), QSize(1500, 900));
+    }
+
+    // A root view that cannot be loaded ends the process with an error and says why, instead
+    // of leaving it running with no window.
+    void brokenRootViewExitsWithAnError()
+    {
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({u"--broken-root-child"_s});
+        child.start();
+        QVERIFY(child.waitForFinished(20000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), EXIT_FAILURE);
+        const QString log = QString::fromUtf8(child.readAllStandardError());
+        QVERIFY2(log.contains(u"[Startup] the root view failed to load:"_s) && log.contains(u"NoSuchView.qml"_s),
+                 qPrintable(log));
     }
 
     void quitDestroysTrayThenWindowAndExitsZero()
@@ -128,6 +162,8 @@ int main(int argc, char **argv)
 {
     if (argc > 1 && qstrcmp(argv[argc - 1], "--quit-child") == 0)
         return quitChild(argc, argv);
+    if (argc > 1 && qstrcmp(argv[argc - 1], "--broken-root-child") == 0)
+        return brokenRootChild(argc, argv);
     QApplication app(argc, argv);
     TestStartup test;
     const int code = QTest::qExec(&test, argc, argv);

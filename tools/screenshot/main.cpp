@@ -98,7 +98,8 @@ int main(int argc, char **argv)
     services.registerWindowManager(std::unique_ptr<WindowManager>(windowManager));
 
     if (parser.isSet(u"app"_s)) {
-        ostrel::main();
+        if (!ostrel::main())
+            return 1;
         grabAndExit(windowManager->quickWindow(), out, waitMs);
         return app.exec();
     }

@@ -40,6 +40,11 @@ ApiClient::~ApiClient()
     retireManager(m_nam);
 }
 
+QCoro::Task<bool> ApiClient::renewAccess(QString refusedToken)
+{
+    return m_interceptor->renewAccess(std::move(refusedToken));
+}
+
 QUrl ApiClient::urlFor(const QString &path, const QVariantMap &queryParameters) const
 {
     QUrl url = m_options.baseUrl;

@@ -60,6 +60,10 @@ public:
                                  QPointer<CancelToken> cancel = {});
     QCoro::Task<ApiResponse> deleteResource(QString path, QPointer<CancelToken> cancel = {});
 
+    // The renewal of a 401, for a caller outside the REST calls whose token was refused (the
+    // realtime socket); see AuthInterceptor::renewAccess.
+    QCoro::Task<bool> renewAccess(QString refusedToken);
+
     const Options &options() const { return m_options; }
     TokenStorage &tokenStorage() const { return m_tokens; }
     // The address of a path under the REST base.

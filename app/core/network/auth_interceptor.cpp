@@ -48,6 +48,10 @@ QCoro::Task<ApiResponse> AuthInterceptor::onError(RequestError error, ApiRequest
 {
     if (error.statusCode() != 401 || request.path.contains(kRefreshPath) || request.isRepeat)
         throw error;
+    // A call that carried no token had no session to renew: a 401 there is the backend refusing
+    // what was asked (a wrong password at sign-in), not a session that expired.
+    if (request.http.header("Authorization").isEmpty())
+        throw error;
 
     QPointer<AuthInterceptor> guard(this);
     const bool renewed = co_await _refreshTokenSingleFlight();
@@ -60,6 +64,18 @@ QCoro::Task<ApiResponse> AuthInterceptor::onError(RequestError error, ApiRequest
         request.http.setHeader("Authorization", bearer(*token));
     request.isRepeat = true;
     co_return co_await m_client.send(std::move(request), cancel);
+}
+
+QCoro::Task<bool> AuthInterceptor::renewAccess(QString refusedToken)
+{
+    QPointer<AuthInterceptor> guard(this);
+    const std::optional<QString> current = co_await m_tokens.getAccessToken();
+    if (!guard || !current)
+        co_return false;
+    if (*current != refusedToken)
+        co_return true;
+    const bool renewed = co_await _refreshTokenSingleFlight();
+    co_return guard && renewed;
 }
 
 QCoro::Task<bool> AuthInterceptor::_refreshTokenSingleFlight()

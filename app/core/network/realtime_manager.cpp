@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWebSocket>
 #include <algorithm>
@@ -39,6 +40,16 @@ std::chrono::milliseconds RealtimeManager::reconnectDelay(int attempt)
 {
     const qint64 factor = qint64(1) << std::clamp(attempt, 0, 10);
     return std::chrono::milliseconds(std::min<qint64>(factor * 1000, 30000));
+}
+
+std::optional<int> RealtimeManager::refusedStatus(const QString &socketError)
+{
+    // "QWebSocketPrivate::processHandshake: Unhandled http status code: 403 (Forbidden)."
+    static const QRegularExpression pattern(u"status code: (\\d{3})"_s);
+    const QRegularExpressionMatch match = pattern.match(socketError);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toInt();
 }
 
 QString RealtimeManager::nameOf(ConnectionState state)
@@ -78,6 +89,7 @@ void RealtimeManager::connect()
         return;
     m_manualDisconnect = false;
     m_reconnectTimer.reset();
+    ++m_renewal;
     _setAttempt(0);
     _attemptConnection();
 }
@@ -87,6 +99,7 @@ void RealtimeManager::disconnect()
     m_manualDisconnect = true;
     m_heartbeat.reset();
     m_reconnectTimer.reset();
+    ++m_renewal;
     if (m_socket) {
         QWebSocket *socket = std::exchange(m_socket, nullptr);
         socket->disconnect(this);
@@ -199,7 +212,9 @@ void RealtimeManager::_onOpened()
 {
     m_state = ConnectionState::connected;
     _setAttempt(0);
-    m_heartbeatUnanswered = false;
+    m_unansweredHeartbeats = 0;
+    // This token worked; should it be refused later, it is worth renewing.
+    m_renewedToken.clear();
     m_heartbeat = m_clock.schedule(kHeartbeatInterval, true, [this] { _onHeartbeat(); });
     // Rejoin before announcing the connection, so that a consumer that joins in reaction to it is
     // not joined twice.
@@ -211,24 +226,28 @@ void RealtimeManager::_onOpened()
 
 void RealtimeManager::_onSocketEnded()
 {
+    QString failure;
     if (m_state == ConnectionState::connecting) {
-        const QString reason = m_socket ? m_socket->errorString() : QString();
-        _log(u"[WS] Connection failed: "_s + (reason.isEmpty() ? u"connection closed"_s : reason));
+        failure = m_socket ? m_socket->errorString() : QString();
+        _log(u"[WS] Connection failed: "_s + (failure.isEmpty() ? u"connection closed"_s : failure));
     }
-    _handleDisconnect();
+    _handleDisconnect(failure);
 }
 
 void RealtimeManager::_onSocketError()
 {
     const QString reason = m_socket ? m_socket->errorString() : QString();
-    if (m_state == ConnectionState::connecting)
+    QString failure;
+    if (m_state == ConnectionState::connecting) {
+        failure = reason;
         _log(u"[WS] Connection failed: "_s + reason);
-    else
+    } else {
         _log(u"[WS] Error: "_s + reason);
-    _handleDisconnect();
+    }
+    _handleDisconnect(failure);
 }
 
-void RealtimeManager::_handleDisconnect()
+void RealtimeManager::_handleDisconnect(const QString &connectFailure)
 {
     if (m_state != ConnectionState::connected && m_state != ConnectionState::connecting)
         return;
@@ -240,6 +259,45 @@ void RealtimeManager::_handleDisconnect()
     if (m_manualDisconnect || m_state != ConnectionState::disconnected)
         return;
 
+    // A refused upgrade means the token has expired (or the session is gone): the same token
+    // would be refused after every back-off, so renew it first, through the REST client's one
+    // renewal, which also ends the session when the backend refuses that.
+    const std::optional<int> status = refusedStatus(connectFailure);
+    if (status && (*status == 401 || *status == 403) && m_renewToken && m_token != m_renewedToken) {
+        _log(u"[WS] The backend refused the access token (%1); renewing it"_s.arg(*status));
+        _setState(ConnectionState::reconnecting);
+        _renewAndReconnect(m_token);
+        return;
+    }
+    _scheduleReconnect();
+}
+
+QCoro::Task<> RealtimeManager::_renewAndReconnect(QString refusedToken)
+{
+    QPointer<RealtimeManager> self(this);
+    const quint64 renewal = ++m_renewal;
+    bool renewed = false;
+    try {
+        renewed = co_await m_renewToken(refusedToken);
+    } catch (const std::exception &error) {
+        if (self)
+            _log(u"[WS] Renewing the token failed: "_s + QString::fromUtf8(error.what()));
+    }
+    if (!self || renewal != m_renewal || m_manualDisconnect || m_state != ConnectionState::reconnecting)
+        co_return;
+    const QString token = m_accessToken ? m_accessToken() : QString();
+    if (renewed)
+        m_renewedToken = token;
+    // Renewed: connect at once. Session ended (no token): `_reconnect` stops for good. Renewal
+    // failed for the network's sake: the ordinary back-off.
+    if (renewed || token.isEmpty())
+        _reconnect();
+    else
+        _scheduleReconnect();
+}
+
+void RealtimeManager::_scheduleReconnect()
+{
     const auto delay = reconnectDelay(m_attempt);
     _log(u"[WS] Reconnecting in %1s (attempt %2)"_s.arg(delay.count() / 1000).arg(m_attempt + 1));
     _setAttempt(m_attempt + 1);
@@ -265,13 +323,14 @@ void RealtimeManager::_reconnect()
 void RealtimeManager::_onHeartbeat()
 {
     // A peer that no longer answers heartbeats is gone even if the operating system has not noticed
-    // yet; without this the client would show "connected" while every event is lost.
-    if (m_heartbeatUnanswered) {
-        _log(u"[WS] Error: heartbeat not answered, closing the connection"_s);
+    // yet; without this the client would show "connected" while every event is lost. One late
+    // reply is allowed: closing on it would turn a busy moment into an outage.
+    if (m_unansweredHeartbeats > kMissedHeartbeatsAllowed) {
+        _log(u"[WS] Error: heartbeats not answered, closing the connection"_s);
         _handleDisconnect();
         return;
     }
-    m_heartbeatUnanswered = true;
+    ++m_unansweredHeartbeats;
     _send({std::nullopt, std::nullopt, kPhoenixTopic, u"heartbeat"_s, {}});
 }
 
@@ -298,7 +357,7 @@ void RealtimeManager::_onText(const QString &text)
         const PhoenixFrame frame = decodePhoenixFrame(text.toUtf8());
         if (frame.event == kReply) {
             if (frame.topic == kPhoenixTopic)
-                m_heartbeatUnanswered = false;
+                m_unansweredHeartbeats = 0;
             if (frame.ref && m_pendingJoins.remove(*frame.ref) > 0
                 && frame.payload.value(u"status"_s).toString() == u"error"_s) {
                 const QJsonValue response = frame.payload.value(u"response"_s);

@@ -8,9 +8,11 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
+#include <QCoro/QCoroTask>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class NetworkReachability;
 class QWebSocket;
@@ -41,8 +43,14 @@ public:
 
     using Handler = std::function<void(const RealtimeFrame &)>;
     using TokenProvider = std::function<QString()>;
+    // Renews the session after the backend refused `refusedToken`; yields whether a newer token is
+    // stored (see ApiClient::renewAccess).
+    using TokenRenewer = std::function<QCoro::Task<bool>(QString refusedToken)>;
 
     static constexpr std::chrono::milliseconds kHeartbeatInterval{30000};
+    // Heartbeats that may go unanswered before the connection counts as dead: one late reply is
+    // a busy peer, not a lost one.
+    static constexpr int kMissedHeartbeatsAllowed = 1;
     // The wait before the next try after `attempt` consecutive failures: 1, 2, 4, 8, 16, then 30 s.
     static std::chrono::milliseconds reconnectDelay(int attempt);
     static QString nameOf(ConnectionState state);
@@ -53,6 +61,12 @@ public:
                     std::unique_ptr<NetworkReachability> reachability = nullptr,
                     QObject *parent = nullptr);
     ~RealtimeManager() override;
+
+    // Without a renewer a refused connect is retried with the same token after the back-off.
+    void setTokenRenewer(TokenRenewer renewer) { m_renewToken = std::move(renewer); }
+    // The HTTP status with which the backend refused the upgrade, read from the socket's error
+    // text (Qt 6.4 reports it nowhere else); none for failures that are not a refusal.
+    static std::optional<int> refusedStatus(const QString &socketError);
 
     void connect();
     // Ends the connection for good: no retries until the next `connect()`; forgets every topic
@@ -94,7 +108,10 @@ private:
     void _onSocketEnded();
     void _onSocketError();
     void _onText(const QString &text);
-    void _handleDisconnect();
+    // `connectFailure` is the socket's error text when a connection attempt failed.
+    void _handleDisconnect(const QString &connectFailure = {});
+    void _scheduleReconnect();
+    QCoro::Task<> _renewAndReconnect(QString refusedToken);
     void _reconnect();
     void _onHeartbeat();
     void _onConnectivityRegained();
@@ -108,6 +125,7 @@ private:
 
     const QString m_websocketBase;
     const TokenProvider m_accessToken;
+    TokenRenewer m_renewToken;
     Clock &m_clock;
     std::unique_ptr<NetworkReachability> m_reachability;
 
@@ -123,7 +141,11 @@ private:
     quint64 m_nextSubscriptionId = 1;
     std::unique_ptr<ScheduledCall> m_heartbeat;
     std::unique_ptr<ScheduledCall> m_reconnectTimer;
-    bool m_heartbeatUnanswered = false;
+    int m_unansweredHeartbeats = 0;
+    // The token a renewal last handed us: if that one is refused too, renewing again would only
+    // loop, so the ordinary back-off applies.
+    QString m_renewedToken;
+    quint64 m_renewal = 0;
     // The token of the current connection, kept only to scrub it from log lines.
     QString m_token;
 };

@@ -1,6 +1,7 @@
 #include "core/settings/bool_pref_notifier.h"
 
 #include "core/platform/key_value_store.h"
+#include "core/settings/prefs_controller.h"
 
 BoolPrefNotifier::BoolPrefNotifier(KeyValueStore &store, QString key, bool defaultValue, QObject *parent)
     : QObject(parent)
@@ -12,7 +13,13 @@ BoolPrefNotifier::BoolPrefNotifier(KeyValueStore &store, QString key, bool defau
 
 void BoolPrefNotifier::set(bool value)
 {
-    m_store.setValue(m_key, value);
+    try {
+        m_store.setValue(m_key, value);
+    } catch (const std::exception &error) {
+        // Called from screens: a failed write is reported, never thrown into QML.
+        reportPrefWriteFailure(m_key, error);
+        return;
+    }
     if (value == m_value)
         return;
     m_value = value;

@@ -17,7 +17,7 @@ public:
 
     bool value() const { return m_value; }
     QString key() const { return m_key; }
-    // Throws the store's error when the write fails; the value is then unchanged.
+    // A failed write leaves the value unchanged and is reported with an error toast.
     Q_INVOKABLE void set(bool value);
 
 signals:

@@ -4,8 +4,11 @@
 #include "core/state/app_container.h"
 #include "features/settings/domain/settings_model.h"
 
+#include "shared/widgets/app_toast.h"
+
 #include <QJSEngine>
 #include <QtDebug>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -37,7 +40,30 @@ QVariant fromQml(const QVariant &value)
     return value;
 }
 
+// The value as the preference's kind stores it: QML numbers arrive as doubles.
+QVariant asPrefKind(const Pref &pref, const QVariant &value)
+{
+    if (KeyValueStore::kindOf(pref.defaultValue) != KeyValueStore::Kind::Int
+        || KeyValueStore::kindOf(value) != KeyValueStore::Kind::Double)
+        return value;
+    const double number = value.toDouble();
+    // 2^63 itself is not representable as qint64, hence the strict upper bound.
+    constexpr double limit = 9223372036854775808.0;
+    if (!std::isfinite(number) || std::trunc(number) != number || number < -limit || number >= limit) {
+        throw std::invalid_argument(QStringLiteral("Preference \"%1\" takes a whole number, not %2")
+                                        .arg(pref.key, QString::number(number, 'g', 17))
+                                        .toStdString());
+    }
+    return QVariant(qint64(number));
+}
+
 } // namespace
+
+void reportPrefWriteFailure(const QString &key, const std::exception &error)
+{
+    qWarning().noquote() << "[Prefs] could not save" << key << "-" << error.what();
+    showApplicationToast(u"Could not save the setting."_s, ToastKind::Error);
+}
 
 PrefsController::PrefsController(KeyValueStore &store, QObject *parent)
     : QObject(parent)
@@ -73,15 +99,16 @@ QVariant PrefsController::get(const Pref &pref) const
     return pref.defaultValue;
 }
 
-void PrefsController::set(const Pref &pref, const QVariant &value)
+void PrefsController::set(const Pref &pref, const QVariant &given)
 {
-    const auto kind = KeyValueStore::kindOf(value);
+    const auto kind = KeyValueStore::kindOf(given);
     if (!kind) {
         throw std::invalid_argument(
             QStringLiteral("Unsupported value for preference \"%1\": type %2; supported kinds are boolean, integer, double, text and list of texts")
-                .arg(pref.key, QString::fromLatin1(value.isValid() ? value.typeName() : "null"))
+                .arg(pref.key, QString::fromLatin1(given.isValid() ? given.typeName() : "null"))
                 .toStdString());
     }
+    const QVariant value = asPrefKind(pref, given);
     m_store.setValue(pref.key, value); // throws on failure, leaving the mirror untouched
     auto next = m_values;
     next.insert(pref.key, m_store.value(pref.key).value_or(value));
@@ -135,24 +162,43 @@ void PrefsController::setPref(const QString &key, const QVariant &value)
     }
     try {
         set(*pref, fromQml(value));
+    } catch (const std::invalid_argument &e) {
+        // A screen handing over a value of the wrong kind: nothing to tell the user.
+        qWarning().noquote() << "[Prefs]" << e.what();
     } catch (const std::exception &e) {
-        if (auto *engine = qjsEngine(this))
-            engine->throwError(QString::fromStdString(e.what()));
-        else
-            qWarning().noquote() << "[Prefs]" << e.what();
+        reportPrefWriteFailure(key, e);
     }
 }
 
 void PrefsController::resetPref(const QString &key)
 {
-    if (const auto pref = findGeneralPref(key))
+    const auto pref = findGeneralPref(key);
+    if (!pref)
+        return;
+    try {
         reset(*pref);
+    } catch (const std::exception &e) {
+        reportPrefWriteFailure(key, e);
+    }
 }
 
 void PrefsController::resetAll()
 {
-    for (const auto &pref : generalPrefs())
-        reset(pref);
+    // Every preference that can be reset is, even after one failed; the user hears of it once.
+    std::optional<QString> failedKey;
+    QString reason;
+    for (const auto &pref : generalPrefs()) {
+        try {
+            reset(pref);
+        } catch (const std::exception &e) {
+            if (!failedKey) {
+                failedKey = pref.key;
+                reason = QString::fromUtf8(e.what());
+            }
+        }
+    }
+    if (failedKey)
+        reportPrefWriteFailure(*failedKey, std::runtime_error(reason.toStdString()));
 }
 
 // --- PrefValue -----------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QObject>
 #include <QQmlEngine>
+#include <exception>
 #include <functional>
 
 class KeyValueStore;
@@ -25,8 +26,10 @@ public:
     void load();
     // The mirrored value when it has the preference's kind, else the default. Does not watch.
     QVariant get(const Pref &pref) const;
-    // Throws std::invalid_argument for a value of an unsupported kind (nothing is written) and the
-    // store's error when the write fails (the mirror is then left as it was).
+    // Throws std::invalid_argument for a value of an unsupported kind, or a number that is not whole
+    // for an integer preference (nothing is written), and the store's error when the write fails
+    // (the mirror is then left as it was). A whole double for an integer preference is stored as
+    // the integer: QML hands every number over as a double.
     void set(const Pref &pref, const QVariant &value);
     void reset(const Pref &pref);
     // True when a value of the preference's kind is stored that differs from the default. Lists
@@ -39,7 +42,8 @@ public:
 
     const QHash<QString, QVariant> &values() const { return m_values; }
 
-    // For QML: the general preferences by key (see settings_model).
+    // For QML: the general preferences by key (see settings_model). Nothing is thrown into the
+    // screen: a refused value is logged, a failed write is logged and shown as an error toast.
     Q_INVOKABLE void setPref(const QString &key, const QVariant &value);
     Q_INVOKABLE void resetPref(const QString &key);
     Q_INVOKABLE void resetAll();
@@ -89,3 +93,7 @@ private:
     bool m_modified = false;
     QMetaObject::Connection m_watch;
 };
+
+// Logs a preference write that failed and tells the user with an error toast; for the setters that
+// screens call, which must not throw into QML.
+void reportPrefWriteFailure(const QString &key, const std::exception &error);

@@ -19,9 +19,11 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/theme_provider.h"
 #include "core/theme/tokens.h"
+#include "core/storage/file_secret_store.h"
 #include "core/storage/keychain_secret_store.h"
 #include "core/storage/token_storage.h"
 #include "features/auth/domain/auth_provider.h"
+#include "features/channels/domain/channels_notifier.h"
 #include "features/servers/domain/server_session.h"
 #include "features/servers/domain/servers_notifier.h"
 #include "features/notifications/domain/notifications_unread_source.h"
@@ -33,6 +35,8 @@
 #include "features/notifications/domain/notifications_notifier.h"
 #include "features/notifications/domain/toast_queue_notifier.h"
 #include "features/status/domain/server_status_provider.h"
+
+#include "shared/widgets/app_toast.h"
 
 #include "deployment_defaults.h"
 
@@ -122,8 +126,14 @@ RealtimeManager *AppContainer::realtimeManager()
     RealtimeManager::TokenProvider accessToken = [this] {
         return tokenStorage().cachedAccessToken().value_or(QString());
     };
-    return &lazy(m_realtimeManager, websocketBaseFor(deployment().backendUrl().toString()),
-                 std::move(accessToken), Clock::system(), std::make_unique<SystemNetworkReachability>());
+    if (!m_realtimeManager) {
+        lazy(m_realtimeManager, websocketBaseFor(deployment().backendUrl().toString()), std::move(accessToken),
+             Clock::system(), std::make_unique<SystemNetworkReachability>());
+        // A refused connect renews through the REST client's one renewal, shared with its calls.
+        ApiClient *api = &apiClient();
+        m_realtimeManager->setTokenRenewer([api](QString refusedToken) { return api->renewAccess(std::move(refusedToken)); });
+    }
+    return m_realtimeManager.get();
 }
 
 const DeploymentSettings &AppContainer::deployment()
@@ -133,18 +143,29 @@ const DeploymentSettings &AppContainer::deployment()
     return *m_deployment;
 }
 
-void AppContainer::provideSecretStore(std::unique_ptr<SecretStore> secrets)
+void AppContainer::provideSecretStore(std::unique_ptr<SecretStore> secrets, std::unique_ptr<SecretStore> fallback)
 {
     Q_ASSERT_X(!m_tokenStorage, "AppContainer", "the token storage is already in use");
     m_secretStore = std::move(secrets);
+    m_secretFallback = std::move(fallback);
 }
 
 TokenStorage &AppContainer::tokenStorage()
 {
     if (!m_tokenStorage) {
+        std::unique_ptr<SecretStore> fallback;
+        if (m_secretStore)
+            fallback = std::move(m_secretFallback);
+        else
+            fallback = std::make_unique<FileSecretStore>(FileSecretStore::defaultPath());
         std::unique_ptr<SecretStore> secrets = m_secretStore ? std::move(m_secretStore)
                                                              : std::make_unique<KeychainSecretStore>();
-        m_tokenStorage = std::make_unique<TokenStorage>(std::move(secrets), m_store);
+        m_tokenStorage = std::make_unique<TokenStorage>(std::move(secrets), m_store, std::move(fallback));
+        // Said once, when a session first goes to the file: the user should know where it is.
+        QObject::connect(m_tokenStorage.get(), &TokenStorage::fellBack, this, [] {
+            showApplicationToast(u"The system keychain is unavailable — your sign-in is kept in a file only you can read."_s,
+                                 ToastKind::Info);
+        });
     }
     return *m_tokenStorage;
 }
@@ -283,6 +304,21 @@ QCoro::Task<QJsonValue> fetchUnreadCounts(ApiClient *api, const QStringList &cha
     return fetchData(api, u"/channels/unread"_s, {{u"channel_ids"_s, channelIds.join(u',')}});
 }
 
+QCoro::Task<QHash<QString, int>> unreadCountsOf(QCoro::Task<QJsonValue> channelTree)
+{
+    const QJsonValue tree = co_await std::move(channelTree);
+    QHash<QString, int> counts;
+    for (const ChannelCategory &category : ChannelsNotifier::decodeTree(tree))
+        for (const Channel &channel : category.channels)
+            counts.insert(channel.id, channel.unreadCount);
+    co_return counts;
+}
+
+QCoro::Task<QHash<QString, int>> fetchServerUnread(ApiClient *api, const QString &serverId)
+{
+    return unreadCountsOf(fetchData(api, u"/servers/%1/channels"_s.arg(serverId), {}));
+}
+
 QCoro::Task<QJsonValue> fetchServerStatus(ApiClient *api)
 {
     return fetchData(api, u"/status"_s, {});
@@ -326,7 +362,8 @@ NotificationsNotifier *AppContainer::notifications()
         ApiClient *api = &apiClient();
         NotificationsNotifier::Services services{
             *realtimeManager(), prefs(), *toastQueue(), notificationSoundService(), nativeNotificationService(),
-            [api](QStringList ids) { return fetchUnreadCounts(api, ids); }};
+            [api](QStringList ids) { return fetchUnreadCounts(api, ids); },
+            [api](QString serverId) { return fetchServerUnread(api, serverId); }};
         m_notifications = std::make_unique<NotificationsNotifier>(std::move(services));
     }
     return m_notifications.get();

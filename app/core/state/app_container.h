@@ -109,8 +109,10 @@ public:
     // Made on first use; it does not connect until the sign-in session asks it to.
     RealtimeManager *realtimeManager();
     const DeploymentSettings &deployment();
-    // Replaces the platform credential store behind tokenStorage(); only before its first use.
-    void provideSecretStore(std::unique_ptr<SecretStore> secrets);
+    // Replaces the platform credential store behind tokenStorage(), and the store that takes the
+    // tokens when it is unavailable (by default a file in the configuration folder; none when
+    // only `secrets` is given); only before its first use.
+    void provideSecretStore(std::unique_ptr<SecretStore> secrets, std::unique_ptr<SecretStore> fallback = nullptr);
     TokenStorage &tokenStorage();
     SessionExpiredNotifier *sessionExpired();
     ApiClient &apiClient();
@@ -168,6 +170,7 @@ private:
     std::unique_ptr<RealtimeManager> m_realtimeManager;
     std::unique_ptr<DeploymentSettings> m_deployment;
     std::unique_ptr<SecretStore> m_secretStore;
+    std::unique_ptr<SecretStore> m_secretFallback;
     std::unique_ptr<TokenStorage> m_tokenStorage;
     std::unique_ptr<SessionExpiredNotifier> m_sessionExpired;
     std::unique_ptr<ApiClient> m_apiClient;

@@ -1,6 +1,7 @@
 #include "core/theme/theme_provider.h"
 
 #include "core/platform/key_value_store.h"
+#include "core/settings/prefs_controller.h"
 
 #include <QJSEngine>
 
@@ -31,7 +32,13 @@ void ThemeModeNotifier::setThemeMode(const QString &mode)
         }
         throw std::invalid_argument(message.toStdString());
     }
-    m_store.setValue(kThemeModeKey, mode);
+    try {
+        m_store.setValue(kThemeModeKey, mode);
+    } catch (const std::exception &error) {
+        // Called from the settings screen: a failed write is reported, never thrown into QML.
+        reportPrefWriteFailure(kThemeModeKey, error);
+        return;
+    }
     if (mode == m_mode)
         return;
     m_mode = mode;

@@ -74,6 +74,49 @@ OverlayHost *OverlayHost::of(const QObject *context)
     return nullptr;
 }
 
+OverlayHost *OverlayHost::newest()
+{
+    const auto &all = hosts();
+    for (auto it = all.crbegin(); it != all.crend(); ++it)
+        if (*it)
+            return *it;
+    return nullptr;
+}
+
+namespace {
+struct PendingToast {
+    QString message;
+    ToastKind::Kind kind;
+    std::chrono::milliseconds duration;
+};
+QList<PendingToast> &pendingToasts()
+{
+    static QList<PendingToast> pending;
+    return pending;
+}
+} // namespace
+
+void OverlayHost::componentComplete()
+{
+    QQuickItem::componentComplete();
+    if (pendingToasts().isEmpty())
+        return;
+    // A turn later, so that the view around the host has finished building as well.
+    QTimer::singleShot(0, this, [this] {
+        const QList<PendingToast> pending = std::exchange(pendingToasts(), {});
+        for (const PendingToast &toast : pending)
+            emit toastRequested(toast.message, toast.kind, int(toast.duration.count()));
+    });
+}
+
+void showApplicationToast(const QString &message, ToastKind::Kind kind, std::chrono::milliseconds duration)
+{
+    if (OverlayHost *host = OverlayHost::newest())
+        emit host->toastRequested(message, kind, int(duration.count()));
+    else
+        pendingToasts().append({message, kind, duration});
+}
+
 bool showToast(const QObject *context, const QString &message, ToastKind::Kind kind,
                std::chrono::milliseconds duration)
 {

@@ -55,6 +55,11 @@ public:
 
     // The host of the window that `context` (an item or a window) is shown in, if any.
     static OverlayHost *of(const QObject *context);
+    // The overlay made last, in any window; none before the first.
+    static OverlayHost *newest();
+
+protected:
+    void componentComplete() override;
 
 signals:
     void toastRequested(const QString &message, int kind, int durationMs);

@@ -21,3 +21,9 @@ inline constexpr std::chrono::milliseconds kToastDuration{4000};
 // false, and does nothing else, when that window has no overlay to lay it on.
 bool showToast(const QObject *context, const QString &message, ToastKind::Kind kind = ToastKind::Info,
                std::chrono::milliseconds duration = kToastDuration);
+
+// Lays a toast over the application's window (the newest overlay of any window), for code that
+// has no item of its own, such as a holder called from a screen or a service reporting a fallback.
+// A toast asked for before any overlay exists waits for the first one.
+void showApplicationToast(const QString &message, ToastKind::Kind kind = ToastKind::Info,
+                          std::chrono::milliseconds duration = kToastDuration);

@@ -6,8 +6,12 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#include <QUrlQuery>
+#include <memory>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -30,18 +34,23 @@ public:
     int disconnections = 0; // connections that ended, for whatever reason
     QSet<QString> refusedTopics;
     bool answerHeartbeats = true;
+    // Upgrades asking with one of these tokens are answered 403, as the backend refuses an
+    // expired token; each refused address is kept in `refusedUrls`.
+    QSet<QString> refusedTokens;
+    QList<QUrl> refusedUrls;
 
     ScriptedPhoenixPeer()
     {
         listen();
-        m_port = m_server.serverPort();
+        m_port = m_tcp.serverPort();
+        QObject::connect(&m_tcp, &QTcpServer::newConnection, &m_tcp, [this] { screen(); });
         QObject::connect(&m_server, &QWebSocketServer::newConnection, &m_server, [this] { accept(); });
     }
 
     QString baseUrl() const { return u"ws://127.0.0.1:%1"_s.arg(m_port); }
-    bool listen() { return m_server.listen(QHostAddress::LocalHost, m_port); }
+    bool listen() { return m_tcp.listen(QHostAddress::LocalHost, m_port); }
     // Existing connections stay; new ones are refused.
-    void stopListening() { m_server.close(); }
+    void stopListening() { m_tcp.close(); }
 
     // Cuts every open connection without a closing handshake, like a network failure.
     void dropClients()
@@ -76,6 +85,35 @@ private:
         return nullptr;
     }
 
+    // Reads the upgrade request without taking it off the socket, then refuses it or hands the
+    // socket to the WebSocket server, which reads the request again.
+    void screen()
+    {
+        while (QTcpSocket *socket = m_tcp.nextPendingConnection()) {
+            socket->setParent(&m_tcp);
+            auto screening = std::make_shared<QMetaObject::Connection>();
+            *screening = QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, screening] {
+                const QByteArray head = socket->peek(socket->bytesAvailable());
+                if (!head.contains("\r\n\r\n"))
+                    return;
+                QObject::disconnect(*screening);
+                const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
+                const QUrl url(baseUrl() + QString::fromLatin1(requestLine.value(1)));
+                const QString token = QUrlQuery(url).queryItemValue(u"token"_s);
+                if (refusedTokens.contains(token)) {
+                    refusedUrls << url;
+                    socket->write("HTTP/1.1 403 Forbidden\r\nContent-Type: application/json\r\n"
+                                  "Content-Length: 36\r\nConnection: close\r\n\r\n"
+                                  "{\"error\":\"Invalid or expired token\"}");
+                    socket->disconnectFromHost();
+                    return;
+                }
+                socket->setParent(nullptr);
+                m_server.handleConnection(socket);
+            });
+        }
+    }
+
     void accept()
     {
         while (QWebSocket *client = m_server.nextPendingConnection()) {
@@ -108,6 +146,7 @@ private:
         });
     }
 
+    QTcpServer m_tcp;
     QWebSocketServer m_server{u"scripted peer"_s, QWebSocketServer::NonSecureMode};
     quint16 m_port = 0;
     QList<QPointer<QWebSocket>> m_clients;

@@ -42,6 +42,28 @@ const RequestError &failureOf(const Outcome &outcome)
     return std::get<RequestError>(outcome);
 }
 
+// Collects every log line while alive, and still passes them on.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() { qInstallMessageHandler(s_previous); }
+    bool has(const QString &line) const { return s_lines.contains(line); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        s_lines << message;
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 const QByteArray kNewTokens = R"({"access_token":"new-access","refresh_token":"new-refresh"})";
 
 // A client wired to a scripted backend, with tokens in an in-memory credential store.
@@ -244,15 +266,70 @@ private slots:
         QCOMPARE(f.sessionExpiries, 0);
     }
 
-    void unauthorizedWithoutRefreshTokenEndsSessionAtOnce()
+    // Only a call that carried a token has a session to renew or end: a refused sign-in is the
+    // wrong password, not an expiry.
+    void unauthorizedWithoutRefreshToken_data()
     {
-        // A refused sign-in while signed out.
+        QTest::addColumn<bool>("hasAccessToken");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("sessionEnds");
+        QTest::newRow("refused sign-in while signed out") << false << u"/auth/login"_s << false;
+        QTest::newRow("signed-out call") << false << u"/users/me"_s << false;
+        QTest::newRow("session that lost its refresh token") << true << u"/users/me"_s << true;
+    }
+    void unauthorizedWithoutRefreshToken()
+    {
+        QFETCH(bool, hasAccessToken);
+        QFETCH(QString, path);
+        QFETCH(bool, sessionEnds);
+        LogCapture log;
         ClientFixture f;
+        if (hasAccessToken)
+            awaitTask(f.secrets->write(TokenStorage::accessTokenKey, u"old-access"_s));
         f.server.script = [](const ExchangePtr &x) { x->respond(401, R"({"error":"Invalid email or password"})"); };
-        const RequestError error = failureOf(settle(f.client->post(u"/auth/login"_s, QJsonObject{})));
+        const RequestError error = failureOf(settle(f.client->post(path, QJsonObject{})));
         QCOMPARE(error.statusCode(), 401);
+        QCOMPARE(error.data().toObject().value(u"error"_s).toString(), u"Invalid email or password"_s);
         QCOMPARE(f.server.count(u"/api/auth/refresh"_s), 0);
+        QCOMPARE(f.server.requests.size(), 1);
+        QCOMPARE(f.sessionExpiries, sessionEnds ? 1 : 0);
+        QCOMPARE(log.has(u"[Api] the session could not be renewed and has ended"_s), sessionEnds);
+        QCOMPARE(f.accessToken(), std::nullopt);
+    }
+
+    // The realtime socket, whose connect was refused, renews through the same single renewal.
+    void refusedSocketRenewsThroughTheSharedRenewal()
+    {
+        ClientFixture f;
+        f.signIn();
+        QList<ExchangePtr> heldRenewals;
+        f.server.script = [&](const ExchangePtr &x) {
+            if (x->request.path() == u"/api/auth/refresh")
+                heldRenewals << x;
+            else if (x->request.header("Authorization") == "Bearer new-access")
+                x->respond(200, R"({"ok":true})");
+            else
+                x->respond(401, R"({"error":"Token expired"})");
+        };
+        auto call = f.client->get(u"/a"_s);
+        QVERIFY(QTest::qWaitFor([&] { return heldRenewals.size() == 1; }));
+        auto socket = f.client->renewAccess(u"old-access"_s);
+        QTest::qWait(20);
+        heldRenewals.takeFirst()->respond(200, kNewTokens);
+        QVERIFY(awaitTask(std::move(socket)));
+        QVERIFY(std::holds_alternative<ApiResponse>(settle(std::move(call))));
+        QCOMPARE(f.server.count(u"/api/auth/refresh"_s), 1);
+        QCOMPARE(f.accessToken(), u"new-access"_s);
+
+        // A token that was already replaced needs no renewal.
+        QVERIFY(awaitTask(f.client->renewAccess(u"old-access"_s)));
+        QCOMPARE(f.server.count(u"/api/auth/refresh"_s), 1);
+
+        // A refused refresh token ends the session and says so.
+        f.server.script = [](const ExchangePtr &x) { x->respond(401, R"({"error":"Invalid refresh token"})"); };
+        QVERIFY(!awaitTask(f.client->renewAccess(u"new-access"_s)));
         QCOMPARE(f.sessionExpiries, 1);
+        QCOMPARE(f.accessToken(), std::nullopt);
     }
 
     void unauthorizedRenewalCallIsNotRenewed()

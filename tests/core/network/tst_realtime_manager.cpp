@@ -8,6 +8,7 @@
 #include <QQmlEngine>
 #include <QUrlQuery>
 #include <QtTest>
+#include <QCoro/QCoroTimer>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -101,6 +102,20 @@ struct Rig {
 private:
     int m_probes = 0;
 };
+
+// A renewal that answers on a later turn: "renewed" stores the next token, "ended" clears it (the
+// refresh token was refused), "offline" keeps it (the backend was unreachable).
+QCoro::Task<bool> answerRenewal(Rig *rig, QString outcome)
+{
+    co_await QCoro::sleepFor(5ms);
+    if (outcome.startsWith(u"renewed"_s)) {
+        rig->token = u"tok-%1"_s.arg(rig->token.mid(4).toInt() + 1);
+        co_return true;
+    }
+    if (outcome == u"ended"_s)
+        rig->token.clear();
+    co_return false;
+}
 
 } // namespace
 
@@ -460,7 +475,7 @@ private slots:
         off();
     }
 
-    void unansweredHeartbeatEndsTheConnection()
+    void unansweredHeartbeatsEndTheConnection()
     {
         LogCapture log;
         Rig rig;
@@ -470,10 +485,16 @@ private slots:
         QVERIFY(rig.roundTrip()); // the peer is alive for pushes, it only ignores heartbeats
         QCOMPARE(rig.manager->state(), ConnectionState::connected);
 
+        // One reply that has not come by the next beat is a slow peer, not a lost one.
+        rig.clock.advance(30s);
+        QVERIFY(rig.roundTrip());
+        QCOMPARE(rig.manager->state(), ConnectionState::connected);
+        QCOMPARE(rig.peer.framesWith(u"heartbeat"_s).size(), 2);
+
         rig.clock.advance(30s);
         QCOMPARE(rig.manager->state(), ConnectionState::reconnecting);
-        QCOMPARE(rig.peer.framesWith(u"heartbeat"_s).size(), 1);
-        QVERIFY(log.has(u"[WS] Error: heartbeat not answered, closing the connection"_s));
+        QCOMPARE(rig.peer.framesWith(u"heartbeat"_s).size(), 2);
+        QVERIFY(log.has(u"[WS] Error: heartbeats not answered, closing the connection"_s));
         QVERIFY(QTest::qWaitFor([&] { return rig.peer.disconnections == 1; }));
 
         rig.peer.answerHeartbeats = true;
@@ -481,6 +502,113 @@ private slots:
         QVERIFY(rig.waitFor(ConnectionState::connected));
         QVERIFY(rig.roundTrip());
         QCOMPARE(rig.peer.connections, 2);
+    }
+
+    void lateHeartbeatReplyKeepsTheConnection()
+    {
+        Rig rig;
+        rig.peer.answerHeartbeats = false;
+        QVERIFY(rig.connectNow());
+        for (int beat = 1; beat <= 6; ++beat) {
+            rig.clock.advance(30s);
+            QVERIFY(rig.roundTrip());
+            // Every second reply arrives, late: the peer is slow but there.
+            if (beat % 2 == 0)
+                rig.peer.send(frame(null, null, u"phoenix"_s, u"phx_reply"_s, {{u"status"_s, u"ok"_s}}));
+            QVERIFY(rig.roundTrip());
+            QCOMPARE(rig.manager->state(), ConnectionState::connected);
+        }
+        QCOMPARE(rig.peer.connections, 1);
+    }
+
+    // The backend refuses the upgrade once the access token has expired: the manager renews the
+    // token (the REST client's renewal in the application) and connects with the new one at once.
+    void refusedConnectRenewsTheToken_data()
+    {
+        QTest::addColumn<QString>("renewal"); // "renewed", "ended", "offline", "renewed but refused"
+        QTest::addColumn<QString>("state");   // the manager's state afterwards
+        QTest::addColumn<int>("connections");
+        QTest::addColumn<int>("refusals");
+        QTest::addColumn<QList<qint64>>("backoff");
+        QTest::newRow("renewed: connects at once with the new token")
+            << u"renewed"_s << u"connected"_s << 1 << 1 << QList<qint64>{};
+        QTest::newRow("renewal refused: the session is over, no more tries")
+            << u"ended"_s << u"disconnected"_s << 0 << 1 << QList<qint64>{};
+        QTest::newRow("renewal unreachable: the ordinary back-off")
+            << u"offline"_s << u"reconnecting"_s << 0 << 1 << QList<qint64>{1000};
+        QTest::newRow("new token refused too: back-off, no second renewal")
+            << u"renewed but refused"_s << u"reconnecting"_s << 0 << 2 << QList<qint64>{1000};
+    }
+    void refusedConnectRenewsTheToken()
+    {
+        QFETCH(QString, renewal);
+        QFETCH(QString, state);
+        QFETCH(int, connections);
+        QFETCH(int, refusals);
+        QFETCH(QList<qint64>, backoff);
+        Rig rig;
+        rig.peer.refusedTokens = {u"tok-1"_s};
+        if (renewal == u"renewed but refused"_s)
+            rig.peer.refusedTokens << u"tok-2"_s;
+        QStringList renewals;
+        rig.manager->setTokenRenewer([&](QString refused) -> QCoro::Task<bool> {
+            renewals << refused;
+            return answerRenewal(&rig, renewal);
+        });
+
+        rig.manager->connect();
+        QVERIFY(QTest::qWaitFor([&] { return RealtimeManager::nameOf(rig.manager->state()) == state
+                                             && rig.peer.refusedUrls.size() == refusals; }));
+        QTest::qWait(50); // nothing more follows by itself
+        QCOMPARE(RealtimeManager::nameOf(rig.manager->state()), state);
+        QCOMPARE(renewals, QStringList{u"tok-1"_s});
+        QCOMPARE(rig.peer.connections, connections);
+        QCOMPARE(rig.peer.refusedUrls.size(), refusals);
+        QCOMPARE(rig.clock.pendingOneShots(), backoff);
+        if (connections > 0)
+            QCOMPARE(QUrlQuery(rig.peer.requestUrls.last()).queryItemValue(u"token"_s), u"tok-2"_s);
+    }
+
+    // After a refused connect has been repaired, a later refusal of the renewed token (it expired
+    // in turn) is renewed again.
+    void everyExpiredTokenIsRenewedOnce()
+    {
+        Rig rig;
+        int renewals = 0;
+        rig.manager->setTokenRenewer([&](QString) -> QCoro::Task<bool> {
+            ++renewals;
+            return answerRenewal(&rig, u"renewed"_s);
+        });
+        QVERIFY(rig.connectNow());
+        rig.peer.refusedTokens = {u"tok-1"_s};
+        rig.peer.dropClients();
+        QVERIFY(rig.waitForBackoff(1));
+        rig.clock.advance(1s);
+        QVERIFY(rig.waitFor(ConnectionState::connected));
+        QCOMPARE(renewals, 1);
+
+        rig.peer.refusedTokens << u"tok-2"_s;
+        rig.peer.dropClients();
+        QVERIFY(rig.waitForBackoff(1));
+        rig.clock.advance(1s);
+        QVERIFY(QTest::qWaitFor([&] { return renewals == 2 && rig.manager->state() == ConnectionState::connected; }));
+        QCOMPARE(QUrlQuery(rig.peer.requestUrls.last()).queryItemValue(u"token"_s), u"tok-3"_s);
+    }
+
+    void refusedStatusIsReadFromTheSocketError_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("status"); // 0: none
+        QTest::newRow("forbidden") << u"QWebSocketPrivate::processHandshake: Unhandled http status code: 403 (Forbidden)."_s << 403;
+        QTest::newRow("unauthorized") << u"QWebSocketPrivate::processHandshake: Unhandled http status code: 401 (Unauthorized)."_s << 401;
+        QTest::newRow("connection refused") << u"Connection refused"_s << 0;
+        QTest::newRow("empty") << QString() << 0;
+    }
+    void refusedStatusIsReadFromTheSocketError()
+    {
+        QFETCH(QString, error);
+        QFETCH(int, status);
+        QCOMPARE(RealtimeManager::refusedStatus(error).value_or(0), status);
     }
 
     void regainedConnectivityReconnectsAtOnce()

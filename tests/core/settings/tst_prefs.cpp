@@ -1,5 +1,8 @@
 #include "core/platform/key_value_store.h"
+#include "core/settings/bool_pref_notifier.h"
 #include "core/settings/prefs_controller.h"
+#include "core/settings/window_behavior_provider.h"
+#include "shared/widgets/app_overlay.h"
 #include "core/theme/theme_provider.h"
 #include "features/settings/domain/settings_model.h"
 #include "support/test_support.h"
@@ -133,6 +136,85 @@ private slots:
         QCOMPARE(prefs.get(GeneralPrefs::enterSends).toBool(), true);
     }
 
+    // What screens call must never throw: a failed write keeps the old value and is shown as an
+    // error toast instead of ending the process.
+    void screenSettersReportFailedWrites_data()
+    {
+        QTest::addColumn<QString>("setter");
+        QTest::newRow("BoolPrefNotifier::set") << u"bool"_s;
+        QTest::newRow("setThemeMode") << u"theme"_s;
+        QTest::newRow("setPref") << u"setPref"_s;
+        QTest::newRow("resetPref") << u"resetPref"_s;
+        QTest::newRow("resetAll") << u"resetAll"_s;
+    }
+    void screenSettersReportFailedWrites()
+    {
+        QFETCH(QString, setter);
+        ContainerFixture f;
+        auto &prefs = f.container->prefs();
+        f.store.setValue(GeneralPrefs::clock24h.key, false);
+        f.store.setValue(u"theme_mode"_s, u"light"_s);
+        f.store.setValue(u"close_to_tray"_s, true);
+        prefs.load();
+        OverlayHost overlay;
+        QSignalSpy toasts(&overlay, &OverlayHost::toastRequested);
+        f.store.setFailWrites(true);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^\\[Prefs\\] could not save .* write refused$"_s));
+
+        try {
+            if (setter == u"bool"_s)
+                f.container->closeToTray()->set(false);
+            else if (setter == u"theme"_s)
+                f.container->themeMode()->setThemeMode(u"dark"_s);
+            else if (setter == u"setPref"_s)
+                prefs.setPref(GeneralPrefs::clock24h.key, true);
+            else if (setter == u"resetPref"_s)
+                prefs.resetPref(GeneralPrefs::clock24h.key);
+            else
+                prefs.resetAll();
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+
+        QCOMPARE(toasts.count(), 1);
+        QCOMPARE(toasts.first().at(0).toString(), u"Could not save the setting."_s);
+        QCOMPARE(toasts.first().at(1).toInt(), int(ToastKind::Error));
+        QCOMPARE(f.container->closeToTray()->value(), true);
+        QCOMPARE(f.container->themeMode()->mode(), u"light"_s);
+        QCOMPARE(prefs.get(GeneralPrefs::clock24h).toBool(), false);
+    }
+
+    // QML hands every number over as a double, also Math.round(x).
+    void integerPreferenceFromQml_data()
+    {
+        QTest::addColumn<QVariant>("given");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<qint64>("readBack");
+        QTest::newRow("whole double") << QVariant(600.0) << true << qint64(600);
+        QTest::newRow("negative whole double") << QVariant(-2.0) << true << qint64(-2);
+        QTest::newRow("integer") << QVariant(qint64(320)) << true << qint64(320);
+        QTest::newRow("fraction") << QVariant(600.5) << false << qint64(400);
+        QTest::newRow("not a number") << QVariant(std::nan("")) << false << qint64(400);
+        QTest::newRow("beyond the integers") << QVariant(1e300) << false << qint64(400);
+    }
+    void integerPreferenceFromQml()
+    {
+        QFETCH(QVariant, given);
+        QFETCH(bool, accepted);
+        QFETCH(qint64, readBack);
+        ContainerFixture f;
+        auto &prefs = f.container->prefs();
+        prefs.load();
+        if (!accepted)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"takes a whole number"_s));
+        prefs.setPref(GeneralPrefs::imageEmbedWidth.key, given);
+        QCOMPARE(prefs.get(GeneralPrefs::imageEmbedWidth), QVariant(readBack));
+        QCOMPARE(f.store.getInt(GeneralPrefs::imageEmbedWidth.key).has_value(), accepted);
+        if (accepted)
+            QCOMPARE(*f.store.getInt(GeneralPrefs::imageEmbedWidth.key), readBack);
+        QCOMPARE(f.store.writeCount(), accepted ? 1 : 0);
+    }
+
     void watcherSeesOnlyItsKey()
     {
         ContainerFixture f;
@@ -246,5 +328,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPrefs)
+QTEST_MAIN(TestPrefs)
 #include "tst_prefs.moc"

@@ -1,4 +1,5 @@
 #include "core/platform/key_value_store.h"
+#include "core/storage/file_secret_store.h"
 #include "core/storage/keychain_secret_store.h"
 #include "core/storage/secret_store.h"
 #include "core/storage/token_storage.h"
@@ -9,7 +10,9 @@
 #include <QDBusConnectionInterface>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +27,31 @@ bool secretServiceRunning()
     return bus.isConnected() && bus.interface()->isServiceRegistered(u"org.freedesktop.secrets"_s).value();
 }
 
+QFile::Permissions ownerOnly()
+{
+    return QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info{};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 0777);
+}
+
+// A credential store that can be switched off and on, shared by the storages of several "runs".
+class SharedSecretStore final : public SecretStore {
+public:
+    explicit SharedSecretStore(MemorySecretStore &inner) : m_inner(inner) {}
+    QCoro::Task<std::optional<QString>> read(QString key) override { return m_inner.read(std::move(key)); }
+    QCoro::Task<> write(QString key, QString value) override { return m_inner.write(std::move(key), std::move(value)); }
+    QCoro::Task<> remove(QString key) override { return m_inner.remove(std::move(key)); }
+
+private:
+    MemorySecretStore &m_inner;
+};
+
 } // namespace
 
 class TestTokenStorage : public QObject {
@@ -33,6 +61,99 @@ class TestTokenStorage : public QObject {
     QTemporaryDir m_keyringHome;
 
 private slots:
+    // Without a credential store the session goes to a file only the user can read, survives a
+    // restart, and moves into the credential store as soon as that answers again.
+    void unavailableCredentialStoreFallsBackToAPrivateFile()
+    {
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        const QString path = config.filePath(u"Ostrel/session-tokens.json"_s);
+        MemorySecretStore keychain;
+        keychain.setFailing(true);
+        MemoryStore preferences;
+        auto storage = [&] {
+            return std::make_unique<TokenStorage>(std::make_unique<SharedSecretStore>(keychain), preferences,
+                                                  std::make_unique<FileSecretStore>(path));
+        };
+
+        {
+            auto tokens = storage();
+            QSignalSpy fellBack(tokens.get(), &TokenStorage::fellBack);
+            QVERIFY(!awaitTask(tokens->hasTokens()));
+            awaitTask(tokens->saveTokens(u"a1"_s, u"r1"_s)); // signing in
+            QCOMPARE(awaitTask(tokens->getAccessToken()), u"a1"_s);
+            QVERIFY(tokens->usesFallback());
+            QCOMPARE(fellBack.count(), 1);
+            QVERIFY(!fellBack.first().at(0).toString().contains(u"a1"_s));
+            QCOMPARE(modeOf(path), 0600);
+            awaitTask(tokens->saveTokens(u"a2"_s, u"r2"_s)); // a renewal is not announced again
+            QCOMPARE(fellBack.count(), 1);
+        }
+        QVERIFY(preferences.all().isEmpty());
+
+        {
+            // The next start, still without a credential store: still signed in.
+            auto tokens = storage();
+            QCOMPARE(awaitTask(tokens->getAccessToken()), u"a2"_s);
+            QCOMPARE(awaitTask(tokens->getRefreshToken()), u"r2"_s);
+            QVERIFY(tokens->usesFallback());
+            // The credential store comes back before the next renewal: the tokens move into it.
+            keychain.setFailing(false);
+            awaitTask(tokens->saveTokens(u"a3"_s, u"r3"_s));
+            QVERIFY(!tokens->usesFallback());
+            QCOMPARE(keychain.contents().value(kAccess), u"a3"_s);
+            QVERIFY(!QFile::exists(path));
+        }
+
+        // A file left by an earlier run moves into the credential store at start.
+        keychain.setFailing(true);
+        {
+            auto tokens = storage();
+            awaitTask(tokens->saveTokens(u"a4"_s, u"r4"_s));
+            QVERIFY(QFile::exists(path));
+        }
+        keychain.setFailing(false);
+        {
+            auto tokens = storage();
+            QCOMPARE(awaitTask(tokens->getAccessToken()), u"a4"_s);
+            QCOMPARE(keychain.contents().value(kAccess), u"a4"_s);
+            QCOMPARE(keychain.contents().value(kRefresh), u"r4"_s);
+            QVERIFY(!QFile::exists(path));
+            QVERIFY(!tokens->usesFallback());
+        }
+
+        // Signing out while on the file empties it even though the credential store is away.
+        keychain.setFailing(true);
+        {
+            auto tokens = storage();
+            awaitTask(tokens->saveTokens(u"a5"_s, u"r5"_s));
+            awaitTask(tokens->clearTokens());
+            QVERIFY(!QFile::exists(path));
+        }
+    }
+
+    // The file is never readable by others, not even for a moment: it is created that way, and a
+    // left-over temporary file with wider permissions is narrowed before anything is written.
+    void tokenFileIsOwnerOnly()
+    {
+        QTemporaryDir config;
+        const QString path = config.filePath(u"session-tokens.json"_s);
+        QFile stale(path + u".tmp"_s);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+        QVERIFY(stale.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        const mode_t previous = ::umask(0);
+        FileSecretStore store(path);
+        awaitTask(store.write(kAccess, u"secret"_s));
+        ::umask(previous);
+        QCOMPARE(modeOf(path), 0600);
+        QCOMPARE(QFile::permissions(path), ownerOnly());
+        QVERIFY(!QFile::exists(path + u".tmp"_s));
+        QCOMPARE(awaitTask(store.read(kAccess)), u"secret"_s);
+        awaitTask(store.remove(kAccess));
+        QVERIFY(!QFile::exists(path));
+    }
+
     void legacyTokensMoveToTheCredentialStore()
     {
         MemoryStore preferences;

@@ -2,6 +2,7 @@
 // when a submit is refused, checked, or succeeds and the router moves on.
 #include "core/deployment_settings.h"
 #include "core/network/scripted_http_server.h"
+#include "core/network/session_expiry.h"
 #include "core/router/app_router.h"
 #include "core/settings/prefs_controller.h"
 #include "core/storage/secret_store.h"
@@ -145,8 +146,11 @@ private slots:
         QTRY_COMPARE(toasts.count(), 1);
         QCOMPARE(toasts.at(0).at(0).toString(), u"Invalid email or password"_s);
         QCOMPARE(toasts.at(0).at(1).toInt(), int(ToastKind::Error));
-        // The restore that follows the refusal leaves the user where they were.
-        QTRY_COMPARE(v.container->auth()->status(), AuthNotifier::Status::Data);
+        // A refusal is no expired session: the user stays where they were, with the error.
+        QTest::qWait(100);
+        QVERIFY(!v.container->sessionExpired()->expired());
+        QCOMPARE(v.container->auth()->status(), AuthNotifier::Status::Error);
+        QCOMPARE(v.server.count(u"/api/auth/refresh"_s), 0);
         QCOMPARE(v.container->router()->location(), u"/auth/login"_s);
         QCOMPARE(v.field(u"loginScreen"_s, u"emailField"_s)->property("text").toString(), u"ada@x.test"_s);
         QCOMPARE(toasts.count(), 1);

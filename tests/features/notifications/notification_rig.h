@@ -71,6 +71,9 @@ struct NotificationRig {
     QJsonValue unreadAnswer;
     bool unreadFails = false;
     int unreadAnswered = 0;
+    QHash<QString, QHash<QString, int>> serverUnreads;
+    QStringList serverUnreadRequests;
+    int serverUnreadAnswered = 0;
     std::unique_ptr<NotificationsNotifier> notifier;
     QStringList seen; // every event the test's own handler saw, after the store's handlers ran
 
@@ -80,7 +83,8 @@ struct NotificationRig {
         nativeService.init();
         notifier = std::make_unique<NotificationsNotifier>(NotificationsNotifier::Services{
             realtime, prefs, toasts, soundService, nativeService,
-            [this](QStringList ids) { return fetchUnread(this, std::move(ids)); }});
+            [this](QStringList ids) { return fetchUnread(this, std::move(ids)); },
+            [this](QString serverId) { return fetchServerUnread(this, std::move(serverId)); }});
         realtime.connect();
         QVERIFY(QTest::qWaitFor([&] { return realtime.state() == ConnectionState::connected; }));
     }
@@ -96,6 +100,20 @@ struct NotificationRig {
         if (rig->unreadFails)
             throw std::runtime_error("offline");
         co_return rig->unreadAnswer;
+    }
+
+    // The channel counts of one server, as its channel list delivers them; unknown servers fail.
+    static QCoro::Task<QHash<QString, int>> fetchServerUnread(NotificationRig *rig, QString serverId)
+    {
+        rig->serverUnreadRequests << serverId;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(0);
+        co_await timer;
+        ++rig->serverUnreadAnswered;
+        if (!rig->serverUnreads.contains(serverId))
+            throw std::runtime_error("no such server");
+        co_return rig->serverUnreads.value(serverId);
     }
 
     void signIn(const QString &userId)

@@ -329,6 +329,46 @@ private slots:
         QVERIFY(!rig.notifier->serverHasUnread(u"s1"_s));
     }
 
+    // The rail marks a server with unread channels from the start, before it was ever opened.
+    void everyServerIsSeededWhenTheListArrives()
+    {
+        NotificationRig rig;
+        rig.signIn(kUser);
+        rig.serverUnreads[u"s1"_s] = {{u"c1"_s, 0}, {u"c2"_s, 0}};
+        rig.serverUnreads[u"s2"_s] = {{u"c3"_s, 4}, {u"c4"_s, 0}};
+        rig.notifier->setServerIds({u"s1"_s, u"s2"_s, u"gone"_s});
+        QTRY_COMPARE(rig.serverUnreadAnswered, 3);
+        QCoreApplication::processEvents();
+        rig.serverUnreadRequests.sort();
+        QCOMPARE(rig.serverUnreadRequests, (QStringList{u"gone"_s, u"s1"_s, u"s2"_s}));
+        QVERIFY(!rig.notifier->serverHasUnread(u"s1"_s));
+        QVERIFY(rig.notifier->serverHasUnread(u"s2"_s));
+        QCOMPARE(rig.notifier->channelUnread(u"c3"_s), 4);
+
+        // Live activity on a server never opened marks it too.
+        rig.watch(u"server:s1"_s);
+        rig.deliver(u"server:s1"_s, u"channel_activity"_s, activity(u"c2"_s, u"s1"_s));
+        QVERIFY(rig.notifier->serverHasUnread(u"s1"_s));
+
+        // Seeded channels take part in the reconciliation after a reconnect.
+        rig.unreadAnswer = QJsonObject{{u"unread"_s, QJsonObject{{u"c3"_s, 0}, {u"c1"_s, 2}}}};
+        rig.reconnect();
+        QTRY_COMPARE(rig.unreadAnswered, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.unreadRequests.first(), (QStringList{u"c1"_s, u"c2"_s, u"c3"_s, u"c4"_s}));
+        QVERIFY(!rig.notifier->serverHasUnread(u"s2"_s));
+        QCOMPARE(rig.notifier->channelUnread(u"c1"_s), 2);
+
+        // A server joined later is seeded then; an answer for a server already left is dropped.
+        rig.serverUnreads[u"s3"_s] = {{u"c5"_s, 1}};
+        rig.notifier->setServerIds({u"s1"_s, u"s2"_s, u"s3"_s});
+        rig.notifier->setServerIds({u"s1"_s, u"s2"_s});
+        QTRY_COMPARE(rig.serverUnreadAnswered, 4);
+        QCoreApplication::processEvents();
+        QVERIFY(!rig.notifier->serverHasUnread(u"s3"_s));
+        QCOMPARE(rig.notifier->channelUnread(u"c5"_s), 0);
+    }
+
     void activeChannel()
     {
         NotificationRig rig;

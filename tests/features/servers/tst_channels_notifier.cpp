@@ -1,6 +1,7 @@
 #include "features/channels/domain/channel_cache.h"
 #include "features/channels/domain/channels_notifier.h"
 #include "features/members/domain/members_notifier.h"
+#include "core/router/app_router.h"
 #include "features/servers/domain/server_session.h"
 #include "server_rig.h"
 
@@ -278,6 +279,83 @@ private slots:
         QTRY_COMPARE(offlineMembers(members.members()).size(), 1);
         QCOMPARE(offlineMembers(members.members()).first().userId, u"u2"_s);
         QCOMPARE(members.members().first().userId, u"u1"_s); // order kept
+    }
+
+    // Another user joining or leaving reaches every member list of that server as it happens.
+    void membershipEventsReachTheList_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QJsonObject>("payload");
+        QTest::addColumn<QStringList>("expected"); // shown names in list order
+
+        const QJsonObject cid{{u"user_id"_s, u"u3"_s}, {u"username"_s, u"cid"_s}, {u"status"_s, 1}};
+        const QJsonObject annRenamed{{u"user_id"_s, u"u1"_s}, {u"username"_s, u"ann"_s}, {u"nickname"_s, u"Annie"_s}};
+        QTest::newRow("a new member is added last")
+            << u"member_joined"_s << QJsonObject{{u"server_id"_s, u"s1"_s}, {u"member"_s, cid}}
+            << QStringList{u"ann"_s, u"bob"_s, u"cid"_s};
+        QTest::newRow("a listed member is replaced in place")
+            << u"member_joined"_s << QJsonObject{{u"server_id"_s, u"s1"_s}, {u"member"_s, annRenamed}}
+            << QStringList{u"Annie"_s, u"bob"_s};
+        QTest::newRow("a member who left is removed")
+            << u"member_left"_s << QJsonObject{{u"server_id"_s, u"s1"_s}, {u"user_id"_s, u"u1"_s}}
+            << QStringList{u"bob"_s};
+        QTest::newRow("another server's join is ignored")
+            << u"member_joined"_s << QJsonObject{{u"server_id"_s, u"s9"_s}, {u"member"_s, cid}}
+            << QStringList{u"ann"_s, u"bob"_s};
+        QTest::newRow("a join without a member record is ignored")
+            << u"member_joined"_s << QJsonObject{{u"server_id"_s, u"s1"_s}, {u"member"_s, QJsonObject{{u"username"_s, u"x"_s}}}}
+            << QStringList{u"ann"_s, u"bob"_s};
+    }
+    void membershipEventsReachTheList()
+    {
+        QFETCH(QString, event);
+        QFETCH(QJsonObject, payload);
+        QFETCH(QStringList, expected);
+        ServerRig rig;
+        QVERIFY(rig.connect());
+        MembersNotifier members(u"s1"_s, *rig.api, rig.realtime.get());
+        QVERIFY(rig.waitForPending(1));
+        QTRY_VERIFY(rig.joined(u"server:s1"_s));
+        rig.pending.takeFirst()->respond(200, R"({"members":[
+            {"user_id":"u1","username":"ann","status":0},
+            {"user_id":"u2","username":"bob","status":1}]})");
+        QTRY_COMPARE(members.status(), LoadStatus::data);
+
+        rig.push(u"server:s1"_s, event, payload);
+        // Frames are handled in order: once the marker shows, the event before it has been applied.
+        rig.push(u"server:s1"_s, u"presence_update"_s, QJsonObject{{u"user_id"_s, u"u2"_s}, {u"status"_s, 3}});
+        QTRY_VERIFY(std::any_of(members.members().begin(), members.members().end(),
+                                [](const ServerMemberInfo &m) { return m.userId == u"u2"_s && m.status == 3; }));
+        QStringList names;
+        for (const ServerMemberInfo &member : members.members())
+            names << memberShownName(member);
+        QCOMPARE(names, expected);
+        // Nothing was fetched again for it.
+        QCOMPARE(rig.requestsTo(u"/servers/s1/members"_s), 1);
+    }
+
+    // Views ask the session for a tree on every binding evaluation; each ask must not wire the
+    // tree to the breadcrumb once more.
+    void sessionWiresEachTreeOnce()
+    {
+        ServerRig rig;
+        QVERIFY(rig.connect());
+        rig.answers[kTreeKey] = treeAnswer({u"general"_s});
+        ServerSession session(*rig.api, rig.realtime.get());
+        AppRouter router;
+        session.attachRouter(&router);
+        int crumbQueries = 0;
+        router.setCrumbSource([&](const QString &path) {
+            ++crumbQueries;
+            return session.crumbNames(path);
+        });
+        ChannelsNotifier *tree = session.channels(u"s1"_s);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(session.channels(u"s1"_s), tree);
+        QTRY_COMPARE(tree->status(), LoadStatus::data);
+        crumbQueries = 0;
+        emit tree->changed();
+        QCOMPARE(crumbQueries, 1);
     }
 };
 

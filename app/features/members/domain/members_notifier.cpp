@@ -51,6 +51,44 @@ std::optional<QList<ServerMemberInfo>> applyPresence(const QList<ServerMemberInf
     return next;
 }
 
+std::optional<QList<ServerMemberInfo>> applyMembership(const QList<ServerMemberInfo> &members, const QString &serverId,
+                                                       const QString &event, const QJsonObject &payload)
+{
+    const QJsonValue server = payload[u"server_id"_s];
+    if (server.isString() && server.toString() != serverId)
+        return std::nullopt;
+    if (event == u"member_joined"_s) {
+        const QJsonValue member = payload[u"member"_s];
+        if (!member.isObject())
+            return std::nullopt;
+        ServerMemberInfo joined;
+        try {
+            joined = ServerMemberInfo::fromJson(member.toObject());
+        } catch (const std::exception &error) {
+            qDebug().noquote() << u"[Members] ignored a member_joined event: %1"_s.arg(QString::fromUtf8(error.what()));
+            return std::nullopt;
+        }
+        QList<ServerMemberInfo> next = members;
+        for (ServerMemberInfo &listed : next) {
+            if (listed.userId == joined.userId) {
+                listed = joined;
+                return next;
+            }
+        }
+        next << joined;
+        return next;
+    }
+    if (event == u"member_left"_s) {
+        const QJsonValue userId = payload[u"user_id"_s];
+        if (!userId.isString())
+            return std::nullopt;
+        QList<ServerMemberInfo> next = members;
+        next.removeIf([&](const ServerMemberInfo &m) { return m.userId == userId.toString(); });
+        return next;
+    }
+    return std::nullopt;
+}
+
 MembersNotifier::MembersNotifier(QString serverId, ApiClient &api, RealtimeManager *realtime, QObject *parent)
     : QObject(parent)
     , m_serverId(std::move(serverId))
@@ -103,9 +141,11 @@ void MembersNotifier::_listenForPresence()
 
 void MembersNotifier::_onServerEvent(const RealtimeFrame &frame)
 {
-    if (frame.event != u"presence_update"_s || m_status != LoadStatus::data)
+    if (m_status != LoadStatus::data)
         return;
-    std::optional<QList<ServerMemberInfo>> next = applyPresence(m_members, frame.payload);
+    std::optional<QList<ServerMemberInfo>> next = frame.event == u"presence_update"_s
+        ? applyPresence(m_members, frame.payload)
+        : applyMembership(m_members, m_serverId, frame.event, frame.payload);
     if (!next || *next == m_members)
         return;
     m_members = std::move(*next);

@@ -124,6 +124,7 @@ void NotificationsNotifier::_syncServers()
         realtime.joinTopic(topic);
         m_serverUnsubscribers.insert(id, realtime.subscribe(topic, [this](const RealtimeFrame &f) { _onServerEvent(f); }));
         m_joinedServers.insert(id);
+        _seedServer(id);
     }
     const QSet<QString> joined = m_joinedServers;
     for (const QString &id : joined) {
@@ -270,6 +271,27 @@ QVariantList NotificationsNotifier::notificationList() const
     for (const AppNotification &n : m_state.notifications)
         list << QVariant::fromValue(n);
     return list;
+}
+
+QCoro::Task<> NotificationsNotifier::_seedServer(QString serverId)
+{
+    if (!m_services.fetchServerUnread)
+        co_return;
+    QPointer<NotificationsNotifier> self(this);
+    const quint64 generation = m_generation;
+    QHash<QString, int> counts;
+    try {
+        counts = co_await m_services.fetchServerUnread(serverId);
+    } catch (const std::exception &error) {
+        // Live activity still counts; opening the server delivers its list again.
+        if (self)
+            qDebug().noquote() << u"[Notifications] unread counts of server %1 not loaded: %2"_s.arg(
+                serverId, QString::fromUtf8(error.what()));
+        co_return;
+    }
+    if (!self || generation != m_generation || !m_joinedServers.contains(serverId))
+        co_return;
+    setServerChannelUnreads(counts, serverId);
 }
 
 QCoro::Task<> NotificationsNotifier::_reconcile()

@@ -27,7 +27,8 @@ struct RealtimeFrame;
 //  - setUserId: the signed-in user's id, empty when signed out. A new id starts over from empty.
 //  - setOwnStatus: the user's own presence status, for silence in do-not-disturb.
 //  - setInVoiceChannel: whether the voice session is connected to a channel.
-//  - setServerIds: the ids of the server list whenever it holds data.
+//  - setServerIds: the ids of the server list whenever it holds data. Each server is joined and
+//    its channels' unread counts are fetched at once, so its marker is right from the start.
 class NotificationsNotifier : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -41,6 +42,9 @@ class NotificationsNotifier : public QObject {
 public:
     // GET "/channels/unread" for the given ids; yields the decoded answer.
     using UnreadFetcher = std::function<QCoro::Task<QJsonValue>(QStringList channelIds)>;
+    // The unread count of every channel of one server (from its channel list), so that the rail
+    // can mark a server the user has not opened in this run.
+    using ServerUnreadFetcher = std::function<QCoro::Task<QHash<QString, int>>(QString serverId)>;
 
     struct Services {
         RealtimeManager &realtime;
@@ -49,6 +53,7 @@ public:
         NotificationSoundService &sounds;
         NativeNotificationService &native;
         UnreadFetcher fetchUnread;
+        ServerUnreadFetcher fetchServerUnread;
     };
 
     explicit NotificationsNotifier(Services services, QObject *parent = nullptr);
@@ -99,6 +104,7 @@ private:
     void _addNotification(const QString &body, const QJsonObject &payload, const QString &title, const QString &type);
     bool _suppressed() const;
     QCoro::Task<> _reconcile();
+    QCoro::Task<> _seedServer(QString serverId);
 
     Services m_services;
     NotificationsState m_state;

@@ -35,10 +35,12 @@ ChannelsNotifier *ServerSession::channels(const QString &serverId)
     if (serverId.isEmpty())
         return nullptr;
     ChannelsNotifier *&slot = m_channels[serverId];
-    if (!slot)
+    if (!slot) {
         slot = new ChannelsNotifier(serverId, m_api, m_realtime, m_cache, m_signedIn, this);
-    QJSEngine::setObjectOwnership(slot, QJSEngine::CppOwnership);
-    connect(slot, &ChannelsNotifier::changed, this, &ServerSession::_refreshCrumbs);
+        QJSEngine::setObjectOwnership(slot, QJSEngine::CppOwnership);
+        // Once per tree: views ask for it on every binding evaluation.
+        connect(slot, &ChannelsNotifier::changed, this, &ServerSession::_refreshCrumbs);
+    }
     return slot;
 }
 
@@ -47,9 +49,10 @@ MembersNotifier *ServerSession::members(const QString &serverId)
     if (serverId.isEmpty())
         return nullptr;
     MembersNotifier *&slot = m_members[serverId];
-    if (!slot)
+    if (!slot) {
         slot = new MembersNotifier(serverId, m_api, m_realtime, this);
-    QJSEngine::setObjectOwnership(slot, QJSEngine::CppOwnership);
+        QJSEngine::setObjectOwnership(slot, QJSEngine::CppOwnership);
+    }
     return slot;
 }
 
