@@ -57,7 +57,7 @@ def parse_profile(text: str) -> tuple[str, str] | None:
         return None
     if parts.scheme.lower() not in ("http", "https") or parts.username or parts.password or port is not None:
         return None
-    if (parts.hostname or "") not in STEAM_HOSTS or parts.netloc.lower() not in STEAM_HOSTS:
+    if (parts.hostname or "") not in STEAM_HOSTS:
         return None
     segments = [s for s in parts.path.split("/") if s]
     if len(segments) < 2:

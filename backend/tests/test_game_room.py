@@ -223,3 +223,21 @@ async def test_local_sources_are_deterministic_apart_from_the_clock():
     again = await game_stats.LocalLeetify(fixed).profile(ALICE)
     assert first == again and first.ok
     assert await game_stats.LocalFaceit(fixed).player(CAROL) == Answer("not_found")
+
+
+def test_demo_squad_room_is_populated(live):
+    server = live("--demo")
+    token = server.request("POST", "/api/auth/login", body={"email": "bob@demo.ostrel.test",
+                                                             "password": "ostrel-demo"})[1]["access_token"]
+    squad = next(s for s in server.request("GET", "/api/servers", token)[1]["servers"] if s["name"] == "Frag Squad")
+    status, roster = server.request("GET", f"/api/servers/{squad['id']}/game-room", token)
+    assert status == 200 and roster["member_count"] == 12 and roster["linked_count"] == 11
+    names = [p["username"] for p in roster["players"]]
+    assert "bob" not in names and {"alice", "carol", "dave"} <= set(names)  # bob links during the demo
+    assert roster["players"][0]["status"] == "in_cs2"
+    assert len({p["faceit"]["level"] for p in roster["players"] if p["faceit"]}) >= 5
+    dave = next(p for p in roster["players"] if p["username"] == "dave")
+    status, detail = server.request("GET", f"/api/servers/{squad['id']}/game-room/players/{dave['user_id']}", token)
+    assert status == 200 and detail["player"]["sources"]["steam"] == "private"
+    hq = next(s for s in server.request("GET", "/api/servers", token)[1]["servers"] if s["name"] == "Ostrel HQ")
+    assert server.request("GET", f"/api/servers/{hq['id']}/game-room", token)[1]["linked_count"] == 3
