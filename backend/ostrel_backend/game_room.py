@@ -18,6 +18,7 @@ from aiohttp import web
 from . import social
 from .context import BACKEND_KEY, Backend
 from .game_stats import CS2_NAME, Answer, Sources, local_sources
+from .match_cards import MatchCards
 from .util import iso
 
 log = logging.getLogger("ostrel.game")
@@ -39,6 +40,7 @@ class GameRoom:
         self.backend = backend
         self.sources = sources or local_sources(lambda: backend.base_url)
         self.live: dict[str, Live] = {}
+        self.cards = MatchCards(backend)
 
     # ---- live activity ------------------------------------------------------------------------
 
@@ -69,6 +71,7 @@ class GameRoom:
         now = time.monotonic() if now is None else now
         for user_id, live in list(self.live.items()):
             if now - live.seen > LIVE_TIMEOUT:
+                self.cards.abandon_user(user_id)
                 self.set_activity(user_id, None)
 
     async def sweeper(self) -> None:

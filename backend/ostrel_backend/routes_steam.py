@@ -133,14 +133,18 @@ async def link(request: web.Request) -> web.Response:
 
 def _relink(backend: Backend, room: GameRoom, user_id: str, steam_id64: str, via: str, summary) -> None:
     previous = _link_row(backend, user_id)
+    changed = previous is not None and previous["steam_id64"] != steam_id64
+    if changed:
+        room.cards.abandon_user(user_id)
     link_account(backend.db, user_id, steam_id64, via, summary)
-    if previous is not None and previous["steam_id64"] != steam_id64:
+    if changed:
         room.set_activity(user_id, None)  # what the old account was playing is not this one's
 
 
 async def disconnect(request: web.Request) -> web.Response:
     backend = backend_of(request)
     user = require_user(request)
+    room_of(request).cards.abandon_user(user["id"])
     with backend.db.tx():
         backend.db.run("DELETE FROM gsi_configs WHERE user_id = ?", (user["id"],))
         backend.db.run("DELETE FROM steam_links WHERE user_id = ?", (user["id"],))
@@ -343,7 +347,10 @@ async def gsi_post(request: web.Request) -> web.Response:
     if not isinstance(token, str) or not hmac.compare_digest(token, gsi_secret(backend, config)):
         raise unauthorized("Invalid game-state token")
     backend.db.run("UPDATE gsi_configs SET last_post_at = ? WHERE id = ?", (time.time(), config["id"]))
-    room_of(request).set_activity(config["user_id"], CS2_NAME if in_match(state) else None)
+    room = room_of(request)
+    room.set_activity(config["user_id"], CS2_NAME if in_match(state) else None)
+    if backend.can_read_channel(config["user_id"], config["channel_id"]):  # not after leaving the server
+        room.cards.report(config, state)
     return web.json_response({"ok": True})
 
 

@@ -320,3 +320,52 @@ async def test_people_bob_blocked_see_no_game(api, squad):
     roster = (await api.call("GET", f"/api/servers/{squad['server']}/game-room", alice["access_token"]))[1]
     assert roster["players"][0]["status"] == "offline"
     await watcher.close()
+
+
+async def test_a_match_is_one_card_edited_as_it_goes(api, squad):
+    bob = squad["bob"]
+    await api.call("POST", "/api/steam/link", bob["access_token"], {"profile": BOB_STEAM})
+    setup = (await api.call("POST", "/api/steam/gsi/setup", bob["access_token"], {"channel_id": squad["game"]}))[1]
+    path, token = local_path(setup["url"]), token_of(setup)
+    reader = await api.socket(squad["alice"]["access_token"])
+    await reader.join(f"channel:{squad['game']}")
+
+    def state(phase, round_, ct, t, stats=None, watching=None, wins=()):
+        s = game_state(token, phase)
+        s["map"].update(round=round_, team_ct={"score": ct}, team_t={"score": t},
+                        round_wins={str(i + 1): w for i, w in enumerate(wins)})
+        s["player"].update(team="CT", match_stats=stats or {"kills": 0, "deaths": 0, "assists": 0, "mvps": 0})
+        if watching:  # dead, watching a teammate: the player block is the teammate's
+            s["player"].update(steamid=watching, name="teammate", match_stats={"kills": 30, "deaths": 1})
+        return s
+
+    posts = [
+        state("warmup", 0, 0, 0),
+        state("live", 0, 0, 0),
+        state("live", 0, 0, 0),  # nothing new on the card
+        state("live", 1, 1, 0, {"kills": 2, "deaths": 0, "assists": 1, "mvps": 1}, wins=["ct_win_elimination"]),
+        state("live", 1, 1, 0, watching=MIRA_STEAM, wins=["ct_win_elimination"]),
+        state("gameover", 2, 13, 11, {"kills": 21, "deaths": 14, "assists": 4, "mvps": 3},
+              wins=["ct_win_elimination", "t_win_bomb"]),
+        state("gameover", 2, 13, 11, {"kills": 21, "deaths": 14, "assists": 4, "mvps": 3}),  # after the end
+    ]
+    for body in posts:
+        assert (await api.call("POST", path, body=body))[0] == 200
+    events = [(f[3], f[4]["metadata"]) for f in await reader.sync() if f[3] in ("new_message", "message_updated")]
+    assert [e for e, _ in events] == ["new_message", "message_updated", "message_updated"]
+    assert events[0][1]["status"] == "live" and events[0][1]["map"] == "de_inferno"
+    assert events[0][1]["mode"] == "Competitive" and events[0][1]["team"] == "CT"
+    assert events[1][1]["kills"] == 2 and events[1][1]["round_wins"] == ["ct_win_elimination"]
+    final = events[2][1]
+    assert final["status"] == "over" and final["result"] == "win" and final["player_name"] == "b0b"
+    assert (final["score_ct"], final["score_t"], final["kills"], final["deaths"]) == (13, 11, 21, 14)
+    messages = (await api.call("GET", f"/api/channels/{squad['game']}/messages", bob["access_token"]))[1]["messages"]
+    assert [m["content"] for m in messages] == ["Match finished on Inferno"]
+    assert messages[0]["author_username"] == "ostrel" and messages[0]["edited_at"] is None
+
+    # A match left for the menu ends as a final card without a result.
+    await api.call("POST", path, body=state("live", 3, 2, 1))
+    await api.call("POST", path, body=game_state(token, None))
+    updates = [f[4]["metadata"] for f in await reader.sync() if f[3] in ("new_message", "message_updated")]
+    assert [u["status"] for u in updates] == ["live", "over"] and "result" not in updates[-1]
+    await reader.close()
