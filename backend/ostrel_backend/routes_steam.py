@@ -211,14 +211,14 @@ def _standin_return_to(backend: Backend, value: str) -> bool:
     return value.startswith(f"{backend.base_url}{RETURN_PATH}?")
 
 
-def _suggested_account(backend: Backend) -> str:
+def _unlinked_samples(backend: Backend) -> list:
     linked = {r["steam_id64"] for r in backend.db.all("SELECT steam_id64 FROM steam_links")}
-    return next((p.steam_id64 for p in CATALOGUE if p.steam_id64 not in linked), CATALOGUE[0].steam_id64)
+    return [p for p in CATALOGUE if p.steam_id64 not in linked]
 
 
 def _standin_form(backend: Backend, return_to: str, value: str, error: str = "", status: int = 200) -> web.Response:
     options = "".join(f"<li><code>{p.steam_id64}</code> {html.escape(p.persona or 'no name')}</li>"
-                      for p in CATALOGUE[:4])
+                      for p in _unlinked_samples(backend)[:4])
     form = (f"<form method=\"post\" action=\"{STANDIN_PATH}\">"
             f"<input type=\"hidden\" name=\"return_to\" value=\"{html.escape(return_to)}\">"
             "<label for=\"steam_id64\">SteamID64 to sign in as</label>"
@@ -243,7 +243,8 @@ async def standin_page(request: web.Request) -> web.Response:
     return_to = request.query.get("openid.return_to", "")
     if request.query.get("openid.mode") != "checkid_setup" or not _standin_return_to(backend, return_to):
         return _page("Invalid sign-in request", "This sign-in request did not come from Ostrel.", 400)
-    return _standin_form(backend, return_to, _suggested_account(backend))
+    free = _unlinked_samples(backend)
+    return _standin_form(backend, return_to, free[0].steam_id64 if free else "")
 
 
 async def standin_submit(request: web.Request) -> web.Response:

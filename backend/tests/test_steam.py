@@ -107,9 +107,11 @@ async def submit(api, return_to: str, steam_id: str, action: str = "signin"):
 
 async def test_browser_sign_in_links_while_the_dialog_polls(api, squad):
     bob = squad["bob"]["access_token"]
+    await api.call("POST", "/api/steam/link", squad["alice"]["access_token"], {"profile": ALICE_STEAM})
     assert await steam_status(api, bob) == {"connected": False}
     return_to, page = await sign_in_page(api, bob)
-    assert BOB_STEAM in page  # the stand-in suggests an account nobody linked yet
+    # The stand-in offers sample accounts nobody linked yet.
+    assert f'name="steam_id64" value="{BOB_STEAM}"' in page and ALICE_STEAM not in page
     assert await steam_status(api, bob) == {"connected": False}  # a poll while the page is open
 
     resp = await submit(api, return_to, BOB_STEAM)
@@ -130,7 +132,7 @@ async def test_browser_sign_in_links_while_the_dialog_polls(api, squad):
     assert resp.status == 400
     # alice's game room now lists bob.
     roster = (await api.call("GET", f"/api/servers/{squad['server']}/game-room", squad["alice"]["access_token"]))[1]
-    assert [p["username"] for p in roster["players"]] == ["bob"] and roster["linked_count"] == 1
+    assert sorted(p["username"] for p in roster["players"]) == ["alice", "bob"] and roster["linked_count"] == 2
 
 
 async def test_sign_in_answers_that_prove_nothing_link_nothing(api, squad):
