@@ -126,7 +126,8 @@ class GameRoom:
 
         badge = None
         if fdata.get("level") is not None:
-            badge = {"level": fdata["level"], "elo": fdata.get("elo"), "via": "faceit", "nickname": fdata.get("nickname")}
+            badge = {"level": fdata["level"], "elo": fdata.get("elo"), "via": "faceit",
+                     "nickname": fdata.get("nickname")}
         elif ldata.get("faceit_level") is not None:
             badge = {"level": ldata["faceit_level"], "elo": ldata.get("faceit_elo"), "via": "leetify", "nickname": None}
 

@@ -339,7 +339,8 @@ class LocalLeetify:
             })
         wins = sum(1 for m in matches if m["outcome"] == "win")
         data = {
-            "steam_id64": steam_id64, "name": player.persona, "total_matches": 180 + int(skill * 900) + rng.randint(0, 90),
+            "steam_id64": steam_id64, "name": player.persona,
+            "total_matches": 180 + int(skill * 900) + rng.randint(0, 90),
             "premier": player.premier, "wingman": player.wingman, "leetify_rating": player.leetify_rating,
             "rating": rating, "stats": stats, "winrate_pct": round(100 * wins / len(matches), 1),
             "first_match_date": _iso(now - 86400 * (200 + rng.randint(0, 900))),

@@ -81,12 +81,13 @@ class MatchCards:
         t = game_map.get("team_t") if isinstance(game_map.get("team_t"), dict) else {}
         wins = game_map.get("round_wins") if isinstance(game_map.get("round_wins"), dict) else {}
         mode = game_map.get("mode") if isinstance(game_map.get("mode"), str) else ""
+        name = player.get("name") if own and isinstance(player.get("name"), str) else previous.get("player_name")
         card = {
             "kind": "cs2_match", "status": "over" if over else "live", "map": game_map["name"],
             "mode": MODES.get(mode, mode.title()) or None,
             "team": player.get("team") if own and player.get("team") in ("CT", "T") else previous.get("team"),
             "round": _int(game_map.get("round")), "score_ct": _int(ct.get("score")), "score_t": _int(t.get("score")),
-            "player_name": player.get("name") if own and isinstance(player.get("name"), str) else previous.get("player_name"),
+            "player_name": name,
             "round_wins": [wins[key] for key in sorted(wins, key=lambda k: int(k) if k.isdigit() else 0)
                            if isinstance(wins[key], str)],
         }

@@ -61,7 +61,8 @@ def check_player_shape(p: dict) -> None:
         source = headline[key.split("_")[0] + "_source" if key != "hs_pct" else "hs_source"]
         assert source in ("faceit", "leetify", "steam", "none")
         assert (source == "none") == (headline[key] is None)
-    assert set(p["sources"]) == {"steam", "leetify", "faceit"} and all(isinstance(v, str) for v in p["sources"].values())
+    assert set(p["sources"]) == {"steam", "leetify", "faceit"}
+    assert all(isinstance(v, str) for v in p["sources"].values())
     assert game_stats.is_steam_id64(p["steam_id64"]) and isinstance(p["profile_private"], bool)
 
 
