@@ -125,7 +125,7 @@ async def link(request: web.Request) -> web.Response:
     summary = await room.sources.steam.summary(value)
     if summary.status == "not_found":
         raise invalid({"profile": ["No Steam profile has that id"]})
-    if _owned_elsewhere(backend, value, user["id"]):
+    if _owned_elsewhere(backend, value, user["id"]):  # and no await from here to the write
         raise conflict(ALREADY_LINKED)
     _relink(backend, room, user["id"], value, "profile", summary)
     return web.json_response(status_json(_link_row(backend, user["id"])))
@@ -198,9 +198,11 @@ async def openid_return(request: web.Request) -> web.Response:
         steam_id = await room.sources.steam.verify_sign_in(params)
     if steam_id is None:
         return _page("Steam sign-in failed", "Steam could not confirm this sign-in. Start again from Ostrel.", 400)
+    summary = await room.sources.steam.summary(steam_id)
+    # No await from this check to the write, so two sign-ins cannot both take the same account.
     if _owned_elsewhere(backend, steam_id, row["user_id"]):
         return _page("Already linked", ALREADY_LINKED + ".", 409)
-    _relink(backend, room, row["user_id"], steam_id, "openid", await room.sources.steam.summary(steam_id))
+    _relink(backend, room, row["user_id"], steam_id, "openid", summary)
     return _page("Steam account linked", "You can close this tab and go back to Ostrel.")
 
 

@@ -130,6 +130,11 @@ async def test_browser_sign_in_links_while_the_dialog_polls(api, squad):
     # The same return address is good once.
     resp = await api.client.get(local_path(back))
     assert resp.status == 400
+    # Nobody else can sign in with the account bob holds.
+    carol = (await api.register("carol"))["access_token"]
+    other_return, _ = await sign_in_page(api, carol)
+    resp = await api.client.get(local_path((await submit(api, other_return, BOB_STEAM)).headers["Location"]))
+    assert resp.status == 409 and await steam_status(api, carol) == {"connected": False}
     # alice's game room now lists bob.
     roster = (await api.call("GET", f"/api/servers/{squad['server']}/game-room", squad["alice"]["access_token"]))[1]
     assert sorted(p["username"] for p in roster["players"]) == ["alice", "bob"] and roster["linked_count"] == 2
