@@ -242,6 +242,40 @@ MIGRATIONS: list[str] = [
     );
     CREATE INDEX webhooks_server ON webhooks(server_id);
     """,
+    # 6: Steam accounts linked to users, pending browser sign-ins, live match tracking configs
+    """
+    CREATE TABLE steam_links (
+        user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+        steam_id64 TEXT NOT NULL UNIQUE,
+        persona_name TEXT,
+        avatar_url TEXT,
+        profile_url TEXT,
+        linked_via TEXT NOT NULL,                -- 'openid' or 'profile'
+        linked_at TEXT NOT NULL
+    );
+
+    -- A browser sign-in carries no bearer: the state in its return address says whose it is.
+    -- Only the state's SHA-256 is kept; each is used once.
+    CREATE TABLE steam_signins (
+        state_hash TEXT PRIMARY KEY,
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        expires_at REAL NOT NULL,
+        used_at REAL
+    );
+    CREATE INDEX steam_signins_user ON steam_signins(user_id);
+
+    -- The secret inside a game-state config is derived from the signing key and these columns,
+    -- so it is never stored; bumping generation retires it.
+    CREATE TABLE gsi_configs (
+        id TEXT PRIMARY KEY,
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        channel_id TEXT NOT NULL REFERENCES channels(id) ON DELETE CASCADE,
+        generation INTEGER NOT NULL DEFAULT 1,
+        created_at TEXT NOT NULL,
+        last_post_at REAL,
+        UNIQUE (user_id, channel_id)
+    );
+    """,
 ]
 
 

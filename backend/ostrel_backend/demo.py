@@ -4,7 +4,7 @@ from __future__ import annotations
 
 import json
 
-from . import social
+from . import game_room, social
 from .community import (ADMINISTRATOR, KICK_MEMBERS, MANAGE_CHANNELS, MANAGE_MESSAGES, MANAGE_WEBHOOKS, SEND_MESSAGES,
                         add_member, create_server, create_webhook, insert_message, toggle_reaction)
 from .context import Backend
@@ -142,6 +142,7 @@ async def seed(backend: Backend) -> bool:
         "kind": "cs2_match", "status": "live", "map": "de_inferno", "mode": "Competitive", "team": "T",
         "round": 7, "score_ct": 3, "score_t": 4, "kills": 6, "deaths": 4, "assists": 1, "player_name": "dave",
         "round_wins": ["t_bomb", "ct_elimination", "t_elimination", "ct_defuse", "t_bomb", "ct_time", "t_elimination"]})
+    await game_room.seed_demo(backend, ids, squad, password_hash, DEMO_DOMAIN, iso(now() - 60 * 86400))
     lfg = _channel(db, squad, "lfg")
     post(lfg, "dave", "LFG: Premier tonight, need 2 — 20:00 CET", 2600, reactions={"🙋": ["carol"]})
 

@@ -79,7 +79,7 @@ def test_status_reports_checks_and_counts(live):
     assert components["realtime"]["status"] == "ok"
     assert components["media"]["status"] == "unconfigured"
     assert all(c["label"] for c in body["components"])
-    assert body["users"] == {"online": 0, "total": 4}
+    assert body["users"] == {"online": 0, "total": 12}  # the four demo logins and the eight squad players
     assert isinstance(body["uptime_seconds"], int) and body["version"]
 
 
