@@ -3,6 +3,7 @@ search, and the messages that bots write (server commands, the AI answer, remind
 
 from __future__ import annotations
 
+import json
 import re
 import sqlite3
 
@@ -44,10 +45,13 @@ def publish_new_message(backend: Backend, row: sqlite3.Row) -> dict:
     author = db.one("SELECT username, display_name FROM users WHERE id = ?", (row["author_id"],))
     snippet = row["content"] if len(row["content"]) <= 140 else row["content"][:139] + "…"
     notified: set[str] = set()
+    # A command's message names the member who ran it ("Poll by @alice"); that is no mention of them.
+    metadata = json.loads(row["metadata"]) if row["metadata"] else None
+    on_behalf_of = metadata.get("created_by") if isinstance(metadata, dict) else None
     for name in MENTION_RE.findall(row["content"]):
         target = db.one("SELECT u.id FROM users u JOIN server_members m ON m.user_id = u.id "
                         "WHERE u.username = ? AND m.server_id = ?", (name, channel["server_id"]))
-        if target is None or target["id"] in notified or target["id"] == row["author_id"]:
+        if target is None or target["id"] in notified or target["id"] in (row["author_id"], on_behalf_of):
             continue
         notified.add(target["id"])
         backend.hub.broadcast(f"user:{target['id']}", "mention", {

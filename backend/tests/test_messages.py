@@ -169,6 +169,21 @@ async def test_mentions_reach_only_the_mentioned_member(api, room):
     await stranger_sock.close()
 
 
+@pytest.mark.parametrize("command,args", [
+    ("poll", ["Lunch?", "Pizza", "Sushi"]),
+    ("lfg", ["CS2", "4"]),
+])
+async def test_a_command_does_not_mention_the_member_who_ran_it(api, room, command, args):
+    own = await api.socket(room["member"]["access_token"])
+    await own.join(f"user:{room['member']['user']['id']}")
+    status, body = await api.call("POST", f"/api/servers/{room['server']['id']}/commands", room["member"]["access_token"],
+                                  {"command": command, "args": args, "channel_id": room["channel"]})
+    assert status in (200, 201), body
+    assert f"@{room['member']['user']['username']}" in body["message"]["content"]
+    assert [f for f in await own.sync() if f[3] == "mention"] == []
+    await own.close()
+
+
 async def test_search_is_literal_and_scoped_to_the_channel(api, room):
     await send(api, room["owner"], room["channel"], "100% done")
     await send(api, room["owner"], room["channel"], "1000 done")
