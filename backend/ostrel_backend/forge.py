@@ -400,7 +400,7 @@ class LocalForge(ForgeProvider):
     def push_payload(self, owner: str, name: str, branch: str, old: str | None, new: str, actor: str) -> dict:
         git = self.git(owner, name)
         # A new branch brings only the commits no other branch has, as GitHub counts them.
-        span = [f"{old}..{new}"] if old else [new, "--not", f"--exclude=refs/heads/{branch}", "--branches"]
+        span = [f"{old}..{new}"] if old else [new, "--not", f"--exclude={branch}", "--branches"]
         log = git.text("log", "--format=%H%x00%s", "-n", "20", *span)
         commits = [{"id": sha, "message": subject} for sha, _, subject in
                    (line.partition("\0") for line in log.splitlines() if line)]
