@@ -9,6 +9,7 @@ database of this server: no answer carries it and no log line names it.
 
 from __future__ import annotations
 
+import asyncio
 import hmac
 import html
 import json
@@ -22,7 +23,7 @@ from aiohttp import web
 
 from . import engine
 from .community import MANAGE_WEBHOOKS, has_permission
-from .context import Backend, backend_of, require_user
+from .context import BACKEND_KEY, Backend, backend_of, require_user
 from .errors import ApiError, forbidden, invalid, not_found
 from .forge import BRANCH_RE, FileChange, ForgeError, LocalForge, RepoEvent, safe_http_url
 from .routes_messages import post_as_bot
@@ -633,6 +634,20 @@ async def compare_page(request: web.Request) -> web.Response:
 
 
 def setup(app: web.Application) -> None:
+    async def publish_hook_endpoint(_app: web.Application) -> None:
+        # The port is known only once the site listens, after start-up hooks have run.
+        async def wait_for_port() -> None:
+            backend = _app[BACKEND_KEY]
+            while not backend.bound_port:
+                await asyncio.sleep(0.05)
+            forge_of(backend)
+        _app["ostrel.forge_hook_endpoint"] = asyncio.get_running_loop().create_task(wait_for_port())
+
+    async def stop_waiting(_app: web.Application) -> None:
+        _app["ostrel.forge_hook_endpoint"].cancel()
+
+    app.on_startup.append(publish_hook_endpoint)
+    app.on_shutdown.append(stop_waiting)
     r = app.router
     r.add_get("/api/github/status", status)
     r.add_get("/api/github/auth-url", auth_url)

@@ -260,3 +260,52 @@ async def test_pushes_to_the_repository_reach_the_bound_channel(api, hq, tmp_pat
     resp = await api.client.post("/api/github/hooks/local", data=body, headers={"X-Hub-Signature-256": good})
     assert resp.status == 200 and (await resp.json())["delivered"] == 0
     await watcher.close()
+
+
+def test_demo_repository_is_bound_and_a_push_shows_in_the_feed(live, tmp_path):
+    import re
+    import time
+
+    server = live("--demo")
+    alice = server.request("POST", "/api/auth/login",
+                           body={"email": "alice@demo.ostrel.test", "password": "ostrel-demo"})[1]["access_token"]
+    hq = next(s for s in server.request("GET", "/api/servers", alice)[1]["servers"] if s["name"] == "Ostrel HQ")
+    bindings = server.request("GET", f"/api/github/webhooks/{hq['id']}", alice)[1]["webhooks"]
+    assert [b["repo"] for b in bindings] == ["ostrel/desktop"]
+    feed = bindings[0]["channel_id"]
+    status, body = server.request("GET", "/api/github/status", alice)
+    assert body["connected"] is True and body["github_username"] == "alice"
+    pulls = server.request("GET", "/api/github/repos/ostrel/desktop/pulls", alice)[1]["pulls"]
+    assert [(p["number"], p["draft"], p["user"]["login"]) for p in pulls] == [(2, True, "dave"), (1, False, "carol")]
+    files = server.request("GET", "/api/github/repos/ostrel/desktop/pulls/1/files", alice)[1]["files"]
+    assert {f["filename"]: f["status"] for f in files} == {"README.md": "modified", "src/search.py": "added"}
+
+    repo_path = re.search(r"Demo repository \(push to it to post into #github-feed\): (\S+)", server.log()).group(1)
+    work = tmp_path / "work"
+    git(tmp_path, "clone", "--quiet", repo_path, str(work))
+    (work / "CHANGELOG.md").write_text("# Changes\n")
+    git(work, "add", "CHANGELOG.md")
+    git(work, "commit", "--quiet", "-m", "Start a changelog")
+    git(work, "push", "--quiet", "origin", "main")
+    for _ in range(50):
+        messages = server.request("GET", f"/api/channels/{feed}/messages?limit=5", alice)[1]["messages"]
+        meta = messages[0].get("metadata") or {}
+        if meta.get("event") == "push" and meta.get("branch") == "main":
+            break
+        time.sleep(0.1)
+    assert messages[0]["content"] == "carol pushed 1 commit to main"
+    assert meta["commits"][0]["message"] == "Start a changelog" and meta["repo"] == "ostrel/desktop"
+
+    # A token made on the forge's page and pasted in: checked, linked, and in no log line.
+    import urllib.parse
+    import urllib.request
+    form = urllib.parse.urlencode({"login": "carol-gh", "description": "Ostrel"}).encode()
+    with urllib.request.urlopen(server.url + "/forge/settings/tokens/new", data=form, timeout=5) as page:
+        token = re.search(r"ghp_[A-Za-z0-9_-]+", page.read().decode()).group(0)
+    carol = server.request("POST", "/api/auth/login",
+                           body={"email": "carol@demo.ostrel.test", "password": "ostrel-demo"})[1]["access_token"]
+    assert server.request("POST", "/api/github/connect-token", carol, {"token": token}) == (
+        200, {"connected": True, "github_username": "carol-gh"})
+    server.stop()
+    assert token not in server.log() and alice not in server.log()
+    assert "POST /api/github/connect-token 200" in server.log()
