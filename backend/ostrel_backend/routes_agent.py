@@ -5,7 +5,7 @@ from __future__ import annotations
 from aiohttp import web
 
 from . import agent
-from .context import backend_of, require_user
+from .context import BACKEND_KEY, backend_of, require_user
 from .errors import not_found
 from .routes_messages import MAX_CONTENT
 from .routes_servers import readable_channel
@@ -47,6 +47,11 @@ async def act(request: web.Request) -> web.Response:
 
 
 def setup(app: web.Application) -> None:
+    async def stop_checks(_app: web.Application) -> None:
+        for task in list(getattr(_app[BACKEND_KEY], "agent_tasks", ())):
+            task.cancel()
+
+    app.on_shutdown.append(stop_checks)
     r = app.router
     r.add_post("/api/agent/sessions", start)
     r.add_get("/api/agent/sessions/{session_id}", get_session)

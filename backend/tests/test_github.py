@@ -309,3 +309,17 @@ def test_demo_repository_is_bound_and_a_push_shows_in_the_feed(live, tmp_path):
     server.stop()
     assert token not in server.log() and alice not in server.log()
     assert "POST /api/github/connect-token 200" in server.log()
+
+
+async def test_forge_pages_escape_what_people_wrote(api, hq):
+    hq["forge"].commit("acme", "site", "xss", "main", [FileChange("a.md", "create", "<img src=x onerror=alert(1)>\n")],
+                       "<b>bold</b>", "alice")
+    hq["forge"].open_pull("acme", "site", "xss", "main", "<script>alert(1)</script>", "<i>body</i>", "alice")
+    for path in ("/forge/acme/site", "/forge/acme/site/pull/1"):
+        page = await api.client.get(path)
+        text = await page.text()
+        assert page.status == 200 and "<script>alert" not in text and "&lt;script&gt;" in text, path
+        assert "<img src=x" not in text and "<i>body" not in text
+    for path in ("/forge/acme/site/pull/2", "/forge/acme/nope", "/forge/acme/site/compare/main...xss",
+                 "/forge/..%2F..%2Fetc/site"):
+        assert (await api.client.get(path)).status == 404, path
