@@ -234,6 +234,8 @@ def _edits_of(data: list[dict]) -> list[engine.Edit]:
 def start(backend: Backend, user: sqlite3.Row, channel: sqlite3.Row, prompt: str) -> Session:
     if channel["server_id"] is None:
         raise invalid({"channel_id": ["The dev agent works in server channels"]})
+    if prompt.lower().startswith("/dev "):
+        prompt = prompt[5:].strip() or prompt
     binding = binding_of_server(backend, channel["server_id"])
     if binding is None:
         raise conflict("Link a repository to this server before asking the dev agent")
@@ -315,6 +317,9 @@ def _approve_plan(session: Session, _comment: str, _change) -> None:
         proposals = _check_edits(session, _edits_of(session.data["edits"]), session.data["base"])
     except (engine.EngineError, ForgeError) as exc:
         session.fail(exc.message if isinstance(exc, ForgeError) else str(exc))
+        return
+    if not proposals:
+        session.fail("The plan changes nothing")
         return
     _stage(session, proposals)
 
