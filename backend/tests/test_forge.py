@@ -189,3 +189,23 @@ def test_migrations_landing_out_of_order_still_run(tmp_path, monkeypatch):
     upgraded.migrate()
     assert upgraded.applied_migrations() == set(range(1, 8))
     upgraded.close()
+
+
+def test_a_crafted_tree_cannot_put_paths_outside_the_repository_into_a_diff(forge):
+    """git's own plumbing accepts tree entries named ".." or ".git"; such files never reach a client."""
+    git = forge.git("acme", "site")
+    blob = git.text("hash-object", "-w", "--stdin", input_bytes=b"payload\n").strip()
+    inner = git.text("mktree", input_bytes=f"100644 blob {blob}\tevil\n".encode()).strip()
+    base_tree = git.text("rev-parse", "main^{tree}").strip()
+    listing = git.text("ls-tree", base_tree)
+    crafted = git.text("mktree", input_bytes=(listing + f"100644 blob {blob}\t..\n"
+                                              f"040000 tree {inner}\t.git\n100644 blob {blob}\tfine.txt\n").encode())
+    commit = git.text("commit-tree", crafted.strip(), "-p", git.rev("main"), "-m", "crafted",
+                      env={"GIT_AUTHOR_NAME": "m", "GIT_AUTHOR_EMAIL": "m@x", "GIT_COMMITTER_NAME": "m",
+                           "GIT_COMMITTER_EMAIL": "m@x"}).strip()
+    git.run("update-ref", "refs/heads/crafted", commit)
+    assert ".git/evil" in git.text("diff", "--name-only", "main", "crafted")  # git itself lists them
+    forge.open_pull("acme", "site", "crafted", "main", "Crafted", "", "mallory")
+    assert [f["filename"] for f in forge.pull_files("acme", "site", 1)] == ["fine.txt"]
+    assert ".." not in forge.list_files("acme", "site", "crafted")
+    assert ".git/evil" not in forge.list_files("acme", "site", "crafted")
