@@ -12,6 +12,7 @@ from aiohttp import web
 from . import (demo, routes_auth, routes_dms, routes_friends, routes_messages, routes_roles, routes_servers,
                routes_status, routes_uploads, routes_users, routes_webhooks)
 from . import routes_game_room, routes_steam
+from . import routes_agent, routes_github
 from .accesslog import RedactingAccessLogger
 from .config import Settings, parse_args
 from .context import BACKEND_KEY, Backend
@@ -22,6 +23,7 @@ log = logging.getLogger("ostrel")
 ROUTE_MODULES = [routes_auth, routes_users, routes_status, routes_servers, routes_uploads, routes_messages,
                  routes_friends, routes_dms, routes_roles, routes_webhooks]
 ROUTE_MODULES += [routes_game_room, routes_steam]
+ROUTE_MODULES += [routes_github, routes_agent]
 
 
 def create_app(settings: Settings) -> web.Application:

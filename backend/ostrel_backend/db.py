@@ -7,6 +7,7 @@ no transaction spans an await.
 from __future__ import annotations
 
 import contextlib
+import json
 import sqlite3
 from pathlib import Path
 
@@ -279,6 +280,119 @@ MIGRATIONS: list[str] = [
 ]
 
 
+# Entries reserved out of line: engineers working in parallel take numbers before the list reaches
+# them. A database records which numbers it has applied (meta "applied_migrations"), so an entry that
+# lands later below a number already applied still runs.
+NUMBERED_MIGRATIONS: dict[int, str] = {
+    # 7: the local forge (repositories, pull requests, reviews), GitHub links and repository
+    # bindings, sign-in states, and dev agent sessions
+    7: """
+    CREATE TABLE forge_repos (
+        id TEXT PRIMARY KEY,
+        owner TEXT NOT NULL,
+        name TEXT NOT NULL,
+        default_branch TEXT NOT NULL DEFAULT 'main',
+        hook_secret TEXT NOT NULL,               -- signs the post-receive hook's deliveries
+        created_at TEXT NOT NULL,
+        UNIQUE (owner, name)
+    );
+
+    -- A token of the local forge, kept only as its SHA-256.
+    CREATE TABLE forge_tokens (
+        token_hash TEXT PRIMARY KEY,
+        login TEXT NOT NULL,
+        scopes TEXT NOT NULL,
+        description TEXT,
+        created_at TEXT NOT NULL,
+        revoked_at TEXT
+    );
+
+    -- One-use codes of the stand-in authorisation page, exchanged for a token.
+    CREATE TABLE forge_oauth_codes (
+        code_hash TEXT PRIMARY KEY,
+        login TEXT NOT NULL,
+        expires_at REAL NOT NULL,
+        used_at REAL
+    );
+
+    CREATE TABLE forge_pulls (
+        id TEXT PRIMARY KEY,
+        repo_id TEXT NOT NULL REFERENCES forge_repos(id) ON DELETE CASCADE,
+        number INTEGER NOT NULL,
+        title TEXT NOT NULL,
+        body TEXT,
+        head TEXT NOT NULL,
+        base TEXT NOT NULL,
+        author_login TEXT NOT NULL,
+        state TEXT NOT NULL DEFAULT 'open',      -- 'open' or 'closed'
+        draft INTEGER NOT NULL DEFAULT 0,
+        created_at TEXT NOT NULL,
+        updated_at TEXT NOT NULL,
+        UNIQUE (repo_id, number)
+    );
+
+    CREATE TABLE forge_reviews (
+        id TEXT PRIMARY KEY,
+        pull_id TEXT NOT NULL REFERENCES forge_pulls(id) ON DELETE CASCADE,
+        login TEXT NOT NULL,
+        state TEXT NOT NULL,                     -- APPROVED, CHANGES_REQUESTED, COMMENTED
+        body TEXT,
+        commit_id TEXT,
+        submitted_at TEXT NOT NULL
+    );
+    CREATE INDEX forge_reviews_pull ON forge_reviews(pull_id);
+
+    -- The user's link to the forge. The token is needed to act for the user, so it is kept
+    -- here on the server and never answered or logged.
+    CREATE TABLE github_accounts (
+        user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+        login TEXT NOT NULL UNIQUE,
+        token TEXT NOT NULL,
+        connected_at TEXT NOT NULL
+    );
+
+    CREATE TABLE github_oauth_states (
+        state_hash TEXT PRIMARY KEY,
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        expires_at REAL NOT NULL
+    );
+
+    CREATE TABLE github_bindings (
+        id TEXT PRIMARY KEY,
+        server_id TEXT NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+        channel_id TEXT REFERENCES channels(id) ON DELETE SET NULL,
+        owner TEXT NOT NULL,
+        name TEXT NOT NULL,
+        events TEXT NOT NULL,                    -- JSON list of event names
+        created_by TEXT REFERENCES users(id) ON DELETE SET NULL,
+        created_at TEXT NOT NULL,
+        UNIQUE (server_id, owner, name)
+    );
+    CREATE INDEX github_bindings_repo ON github_bindings(owner, name);
+
+    CREATE TABLE agent_sessions (
+        id TEXT PRIMARY KEY,
+        server_id TEXT NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+        channel_id TEXT NOT NULL REFERENCES channels(id) ON DELETE CASCADE,
+        requester_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        owner TEXT NOT NULL,
+        name TEXT NOT NULL,
+        prompt TEXT NOT NULL,
+        state TEXT NOT NULL,
+        data TEXT NOT NULL,                      -- JSON: plan, changes, message ids, log, checks
+        created_at TEXT NOT NULL,
+        updated_at TEXT NOT NULL
+    );
+    """,
+}
+
+
+def all_migrations() -> dict[int, str]:
+    numbered = {number: script for number, script in enumerate(MIGRATIONS, start=1)}
+    numbered.update(NUMBERED_MIGRATIONS)
+    return numbered
+
+
 class Database:
     def __init__(self, path: Path):
         self.path = path
@@ -292,17 +406,31 @@ class Database:
     def version(self) -> int:
         return self.conn.execute("PRAGMA user_version").fetchone()[0]
 
-    def migrate(self) -> int:
+    def applied_migrations(self) -> set[int]:
         current = self.version
-        if current > len(MIGRATIONS):
+        if current and self.one("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'meta'"):
+            recorded = self.meta_get("applied_migrations")
+            if recorded:
+                return set(json.loads(recorded))
+        return set(range(1, current + 1))
+
+    def migrate(self) -> int:
+        known = all_migrations()
+        applied = self.applied_migrations()
+        if applied - set(known):
             raise RuntimeError(
-                f"database schema version {current} is newer than this server ({len(MIGRATIONS)})")
-        for number, script in enumerate(MIGRATIONS[current:], start=current + 1):
+                f"database schema version {max(applied)} is newer than this server ({max(known)})")
+        for number in sorted(set(known) - applied):
+            applied.add(number)
+            record = json.dumps(sorted(applied))
             # executescript() would commit on its own; wrapping the script in our own BEGIN/COMMIT
-            # keeps each step all-or-nothing, user_version included.
+            # keeps each step all-or-nothing, user_version and the record included.
             try:
                 self.conn.executescript(
-                    f"BEGIN IMMEDIATE;\n{script}\nPRAGMA user_version = {number};\nCOMMIT;")
+                    f"BEGIN IMMEDIATE;\n{known[number]}\n"
+                    f"PRAGMA user_version = {max(applied)};\n"
+                    f"INSERT INTO meta(key, value) VALUES ('applied_migrations', '{record}') "
+                    f"ON CONFLICT(key) DO UPDATE SET value = excluded.value;\nCOMMIT;")
             except Exception:
                 if self.conn.in_transaction:
                     self.conn.execute("ROLLBACK")

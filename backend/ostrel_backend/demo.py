@@ -119,6 +119,9 @@ async def seed(backend: Backend) -> bool:
         "kind": "event", "event": "check_run", "repo": repo, "branch": "feature/search", "name": "lint",
         "conclusion": "failure", "duration_ms": 3723000})
 
+    from . import forge_demo  # it reaches the message routes, which need this module first
+    forge_demo.seed(backend, ids, hq, feed)
+
     post(review, "carol", "Could someone look at #128? The search query escapes `%` and `_` now.", 340)
     post(review, "dave", "Looking. One nit:\n\n```cpp\nif (query.trimmed().isEmpty()) return;\n```", 360,
          reactions={"👀": ["carol"]})

@@ -397,16 +397,6 @@ async def ai_ask(request: web.Request) -> web.Response:
     return web.json_response({"message": message})
 
 
-async def agent_start(request: web.Request) -> web.Response:
-    require_user(request)
-    raise ApiError(503, "The dev agent is not available on this server yet")
-
-
-async def github_status(request: web.Request) -> web.Response:
-    require_user(request)
-    return web.json_response({"connected": False})
-
-
 def setup(app: web.Application) -> None:
     r = app.router
     r.add_get("/api/channels/{channel_id}/messages", history)
@@ -418,8 +408,6 @@ def setup(app: web.Application) -> None:
     r.add_post("/api/messages/{message_id}/reactions", react)
     r.add_post("/api/servers/{server_id}/commands", server_command)
     r.add_post("/api/ai/ask", ai_ask)
-    r.add_post("/api/agent/sessions", agent_start)
-    r.add_get("/api/github/status", github_status)
 
 
 __all__ = ["setup", "publish_new_message", "deliver_due_reminders"]

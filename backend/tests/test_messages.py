@@ -246,7 +246,7 @@ async def test_due_reminders_are_delivered_once_as_a_mention(api, room):
     await sock.close()
 
 
-async def test_ai_answer_is_a_bot_message_and_agent_is_unavailable(api, room):
+async def test_ai_answer_is_a_bot_message_and_agent_needs_a_repository(api, room):
     watcher = await api.socket(room["member"]["access_token"])
     await watcher.join(f"channel:{room['channel']}")
     await send(api, room["member"], room["channel"], "/ai what is this channel about?")
@@ -263,7 +263,7 @@ async def test_ai_answer_is_a_bot_message_and_agent_is_unavailable(api, room):
 
     status, body = await api.call("POST", "/api/agent/sessions", room["member"]["access_token"],
                                   {"channel_id": room["channel"], "prompt": "build it"})
-    assert status == 503 and "agent" in body["error"]
+    assert status == 409 and "repository" in body["error"]
     await watcher.close()
 
 

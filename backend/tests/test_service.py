@@ -6,7 +6,7 @@ import sqlite3
 import time
 import xml.etree.ElementTree as ET
 
-from ostrel_backend.db import MIGRATIONS, Database
+from ostrel_backend.db import MIGRATIONS, Database, all_migrations
 
 DEMO = {"email": "alice@demo.ostrel.test", "password": "ostrel-demo"}
 
@@ -108,10 +108,10 @@ def test_schema_upgrades_keep_existing_rows(tmp_path):
     old.close()
 
     db = Database(path)
-    assert db.migrate() == len(MIGRATIONS) > 1
+    assert db.migrate() == max(all_migrations()) > 1
     assert db.scalar("SELECT username FROM users WHERE id = 'u1'") == "abc"
     assert db.scalar("SELECT COUNT(*) FROM uploads") == 0
-    assert db.migrate() == len(MIGRATIONS)  # idempotent
+    assert db.migrate() == max(all_migrations())  # idempotent
     db.close()
 
 
