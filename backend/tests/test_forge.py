@@ -169,16 +169,18 @@ def test_engine_reads_requests_and_refuses_what_it_cannot_do(forge):
 
 def test_migrations_landing_out_of_order_still_run(tmp_path, monkeypatch):
     from ostrel_backend import db as db_module
+    top = max(db_module.all_migrations())
     path = tmp_path / "gap.sqlite3"
+    monkeypatch.setitem(db_module.NUMBERED_MIGRATIONS, top + 2, "CREATE TABLE early_bird (id TEXT);")
     first = Database(path)
-    first.migrate()  # 1..5 and 7 (the gap at 6 is someone else's number)
-    assert 7 in first.applied_migrations() and first.version == 7
+    first.migrate()  # every number up to top, then top + 2: the gap is someone else's number
+    assert top + 2 in first.applied_migrations() and first.version == top + 2
     first.close()
-    monkeypatch.setitem(db_module.NUMBERED_MIGRATIONS, 6, "CREATE TABLE late_arrival (id TEXT);")
+    monkeypatch.setitem(db_module.NUMBERED_MIGRATIONS, top + 1, "CREATE TABLE late_arrival (id TEXT);")
     again = Database(path)
     again.migrate()
     assert again.one("SELECT name FROM sqlite_master WHERE name = 'late_arrival'") is not None
-    assert again.applied_migrations() == set(range(1, 8))
+    assert again.applied_migrations() == set(range(1, top + 3))
     again.close()
     # A database from before the record existed counts its user_version as applied.
     old = sqlite3.connect(tmp_path / "old.sqlite3", isolation_level=None)
@@ -187,7 +189,7 @@ def test_migrations_landing_out_of_order_still_run(tmp_path, monkeypatch):
     upgraded = Database(tmp_path / "old.sqlite3")
     assert upgraded.applied_migrations() == {1}
     upgraded.migrate()
-    assert upgraded.applied_migrations() == set(range(1, 8))
+    assert upgraded.applied_migrations() == set(db_module.all_migrations())
     upgraded.close()
 
 

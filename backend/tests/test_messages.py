@@ -170,7 +170,7 @@ async def test_mentions_reach_only_the_mentioned_member(api, room):
 
 
 @pytest.mark.parametrize("command,args", [
-    ("poll", ["Lunch?", "Pizza", "Sushi"]),
+    ("poll", ["\"Lunch?\"", "\"Pizza\"", "\"Sushi\""]),
     ("lfg", ["CS2", "4"]),
 ])
 async def test_a_command_does_not_mention_the_member_who_ran_it(api, room, command, args):
