@@ -69,6 +69,12 @@ Rectangle {
         anchors.fill: parent
     }
 
+    Shortcut {
+        sequence: "Ctrl+,"
+        enabled: app.router.loggedIn
+        onActivated: SettingsModule.openSettings()
+    }
+
     Component {
         id: emptyChannel
         EmptyChannelView {}
@@ -84,6 +90,10 @@ Rectangle {
     Component {
         id: forgotPassword
         ForgotPasswordScreen {}
+    }
+    Component {
+        id: settingsPage
+        SettingsShell {}
     }
     Component {
         id: connectionBanner
@@ -149,6 +159,8 @@ Rectangle {
             return forgotPassword
         case "channel":
             return channelPage
+        case "settings":
+            return settingsPage
         default:
             return null
         }
