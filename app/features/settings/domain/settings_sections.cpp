@@ -221,7 +221,7 @@ SectionSpec voice()
     return {SettingsSection::voice,
             {u"voiceDevices"_s},
             {{u"Processing"_s,
-              {toggle(row(u"voice.noise_suppression"_s, u"noise_control_off"_s, u"Noise suppression"_s,
+              {toggle(row(u"voice.noise_suppression"_s, u"blur_on"_s, u"Noise suppression"_s,
                           u"Cuts background noise from your microphone"_s,
                           {u"krisp"_s, u"background"_s, u"fan"_s, u"keyboard"_s}),
                       SettingBinding::stored, u"noise_suppression"_s),

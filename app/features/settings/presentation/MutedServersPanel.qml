@@ -9,7 +9,8 @@ ColumnLayout {
     readonly property ServersNotifier servers: AppContainer.serverSession.servers
     readonly property list<string> mutedIds: muted.value
 
-    visible: servers.status === "data" && servers.servers.length > 0
+    // Nothing while the list is loading, failed or empty.
+    readonly property bool hasServers: servers.status === "data" && servers.servers.length > 0
     spacing: 8
 
     PrefValue {

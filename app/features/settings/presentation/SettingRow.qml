@@ -77,10 +77,15 @@ Rectangle {
             return user && user.email ? user.email : "Not available"
         case "userId":
             return user ? user.id : ""
-        case "brightness":
-            return SettingsModule.brightnessDescription(SettingsModule.shareBrightness.value)
-        case "shareQuality":
-            return SettingsModule.shareQualityDescription(SettingsModule.shareResolution.value, SettingsModule.shareFps.value)
+        case "brightness": {
+            const brightness = SettingsModule.stored("screen_share_brightness")
+            return SettingsModule.brightnessDescription(brightness ? brightness.value : 1)
+        }
+        case "shareQuality": {
+            const resolution = SettingsModule.stored("screen_share_resolution")
+            const fps = SettingsModule.stored("screen_share_fps")
+            return resolution && fps ? SettingsModule.shareQualityDescription(resolution.value, fps.value) : ""
+        }
         }
         return spec.description
     }

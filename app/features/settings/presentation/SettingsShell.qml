@@ -11,6 +11,7 @@ FocusScope {
     objectName: "settingsShell"
     readonly property bool compact: width < 760
     readonly property SettingsScreenState screen: screenState
+    readonly property var panels: screenState.panels
 
     focus: true
     Accessible.role: Accessible.Pane
@@ -82,7 +83,11 @@ FocusScope {
             searchField.focusInput()
     }
     // The size is known only once the page is laid out, and it decides whether there is a search field.
-    Component.onCompleted: Qt.callLater(shell.takeFirstFocus)
+    Timer {
+        running: true
+        interval: 0
+        onTriggered: shell.takeFirstFocus()
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -360,14 +365,15 @@ FocusScope {
                     }
                 }
 
-                Repeater {
-                    model: screenState.panels
-                    delegate: Loader {
-                        required property string modelData
-                        Layout.fillWidth: true
-                        sourceComponent: modelData === "mutedServers" ? mutedServersPanel
-                                       : modelData === "blockedUsers" ? blockedUsersPanel : null
-                    }
+                // Each section has at most one panel; both are shown only while there is no query.
+                MutedServersPanel {
+                    id: mutedPanel
+                    Layout.fillWidth: true
+                    visible: shell.panels.indexOf("mutedServers") >= 0 && mutedPanel.hasServers
+                }
+                BlockedUsersPanel {
+                    Layout.fillWidth: true
+                    visible: shell.panels.indexOf("blockedUsers") >= 0
                 }
 
                 Repeater {
@@ -385,7 +391,8 @@ FocusScope {
             }
 
             Column {
-                anchors.centerIn: parent
+                x: (contentScroll.width - width) / 2
+                y: contentScroll.height / 3
                 spacing: 12
                 visible: screenState.shownSection === ""
                 MaterialIcon {
@@ -403,15 +410,6 @@ FocusScope {
                 }
             }
         }
-    }
-
-    Component {
-        id: mutedServersPanel
-        MutedServersPanel {}
-    }
-    Component {
-        id: blockedUsersPanel
-        BlockedUsersPanel {}
     }
 
     EditProfileScreen {
