@@ -11,10 +11,8 @@ Rectangle {
     signal actionRequested(string action)
 
     readonly property string prefKey: spec.prefKey
-    readonly property bool modified: {
-        screen.modifiedKeys // re-read whenever a preference changes
-        return prefKey !== "" && screen.isModified(prefKey)
-    }
+    // Reading modifiedKeys makes the binding follow every change of the set.
+    readonly property bool modified: screen.modifiedKeys.length >= 0 && prefKey !== "" && screen.isModified(prefKey)
     readonly property bool hasAction: spec.action !== ""
     readonly property bool hovered: hover.hovered
     readonly property color tint: spec.destructive ? AppTheme.colors.danger : AppTheme.colors.textSecondary
@@ -90,6 +88,7 @@ Rectangle {
         return spec.description
     }
 
+    objectName: "row:" + spec.id
     implicitHeight: Math.max(52, content.implicitHeight + 20)
     color: hasAction && hovered ? AppTheme.colors.surfaceHigh : "transparent"
     activeFocusOnTab: hasAction
@@ -116,6 +115,7 @@ Rectangle {
     }
 
     Rectangle {
+        objectName: "modifiedBar"
         width: 2
         height: parent.height
         color: AppTheme.colors.accent
@@ -163,6 +163,7 @@ Rectangle {
             }
         }
         QuietAction {
+            objectName: "resetPref"
             text: "Reset"
             visible: row.modified && row.hovered
             onClicked: row.screen.resetPref(row.prefKey)

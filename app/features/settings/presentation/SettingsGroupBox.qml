@@ -12,11 +12,10 @@ ColumnLayout {
     required property SettingsScreenState screen
     signal actionRequested(string action)
 
-    readonly property bool modified: {
-        screen.modifiedKeys // re-read whenever a preference changes
-        return screen.groupModified(groupIndex)
-    }
+    // Reading modifiedKeys makes the binding follow every change of the set.
+    readonly property bool modified: screen.modifiedKeys.length >= 0 && screen.groupModified(groupIndex)
 
+    objectName: "group:" + groupSpec.title
     spacing: 8
 
     RowLayout {
@@ -32,6 +31,7 @@ ColumnLayout {
             Accessible.name: group.groupSpec.title
         }
         QuietAction {
+            objectName: "restoreDefaults"
             text: "Restore defaults"
             visible: group.modified
             onClicked: group.screen.restoreGroup(group.groupIndex)

@@ -21,7 +21,11 @@ FocusScope {
         id: screenState
     }
 
+    // Announced before the router leaves the page.
+    signal closing()
+
     function close() {
+        shell.closing()
         SettingsModule.closeSettings()
     }
     function clearOrClose() {
