@@ -8,7 +8,9 @@ Rectangle {
     property alias text: area.text
     readonly property int maxLength: 500
 
-    implicitHeight: Math.min(area.implicitHeight, area.font.pixelSize * 1.4 * 6 + 16) + 2
+    readonly property real lineHeight: area.font.pixelSize * 1.4
+    // Three lines to start with, growing to six.
+    implicitHeight: Math.min(Math.max(area.contentHeight, lineHeight * 3), lineHeight * 6) + area.topPadding + area.bottomPadding + 2
     radius: 6
     color: AppTheme.colors.surfaceRaised
     border.width: area.activeFocus ? 1.5 : 1
@@ -17,6 +19,7 @@ Rectangle {
     T.TextArea {
         id: area
         anchors.fill: parent
+        clip: true
         padding: 8
         leftPadding: 12
         rightPadding: 12
