@@ -135,6 +135,32 @@ Item {
             verify(!clock.modified)
         }
 
+        function test_keyboardReachesRowsAndDialogsGiveFocusBack() {
+            const shell = open()
+            closing.target = shell
+            closing.clear()
+            tryVerify(() => searchInput(shell).activeFocus)
+            keyClick(Qt.Key_Tab)
+            const nav = findChild(shell, "settingsNav")
+            verify(nav.activeFocus)
+            keyClick(Qt.Key_Down)
+            compare(shell.screen.selectedSection, "privacy")
+            keyClick(Qt.Key_Up)
+            compare(shell.screen.selectedSection, "account")
+
+            // The password row is an action: Enter opens its dialog with the first field focused.
+            const row = findChild(shell, "row:account.password")
+            row.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            tryVerify(() => findChild(shell, "passwordDialog").opened)
+            tryVerify(() => findChild(shell, "passwordDialog").currentField.input.activeFocus)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !findChild(shell, "passwordDialog").visible)
+            tryVerify(() => shell.activeFocus)
+            // The page is still open: that Esc belonged to the dialog.
+            compare(closing.count, 0)
+        }
+
         function test_narrowWindowIsCompact() {
             root.width = 700
             const shell = open()

@@ -10,6 +10,7 @@ AppDialog {
     iconName: "key"
     maxWidth: 420
     submitAction: () => dialog.save()
+    readonly property alias currentField: current
 
     function save() {
         if (!form.busy)

@@ -422,6 +422,7 @@ FocusScope {
     }
     ChangePasswordDialog {
         id: passwordDialog
+        objectName: "passwordDialog"
         onClosed: shell.forceActiveFocus()
     }
     ChangeEmailDialog {
