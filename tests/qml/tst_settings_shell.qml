@@ -15,6 +15,11 @@ Item {
             anchors.fill: parent
         }
     }
+    WindowOverlay {
+        id: host
+        anchors.fill: parent
+        z: 1
+    }
     PrefValue { id: clock; key: "appearance.clock_24h" }
     PrefValue { id: grouping; key: "appearance.grouping_window_minutes" }
     PrefValue { id: enterSends; key: "messages.enter_sends" }
@@ -159,6 +164,36 @@ Item {
             tryVerify(() => shell.activeFocus)
             // The page is still open: that Esc belonged to the dialog.
             compare(closing.count, 0)
+        }
+
+        function test_resetAllAsksThenResetsOnlyTheRegistry() {
+            const shell = open()
+            PrefsController.setPref("appearance.clock_24h", false)
+            PrefsController.setPref("messages.enter_sends", false)
+            AppContainer.closeToTray.set(false)
+            shell.screen.selectedSection = "advanced"
+            waitForRendering(shell)
+            const row = findChild(shell, "row:advanced.reset_all")
+
+            // Cancel leaves everything as it was.
+            mouseClick(row)
+            tryVerify(() => host.dialogs.length === 1)
+            compare(host.dialogs[0].title, "Reset all settings?")
+            tryVerify(() => host.dialogs[0].opened)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => host.dialogs.length === 0)
+            // The question gave the keyboard back to the page.
+            tryVerify(() => shell.activeFocus)
+            verify(clock.modified && enterSends.modified)
+
+            mouseClick(row, row.width / 2, row.height / 2, Qt.LeftButton, Qt.NoModifier, 600)
+            tryVerify(() => host.dialogs.length === 1)
+            tryVerify(() => host.dialogs[0].opened)
+            mouseClick(findChild(host.dialogs[0].parent, "confirmAction"))
+            tryVerify(() => !clock.modified && !enterSends.modified)
+            // A dedicated preference is not part of "Reset all settings".
+            compare(AppContainer.closeToTray.value, false)
+            AppContainer.closeToTray.set(true)
         }
 
         function test_narrowWindowIsCompact() {

@@ -61,6 +61,7 @@ FocusScope {
             AppOverlay.showConfirmDialog(shell, "Reset all settings?",
                                          "Every preference goes back to its default. Your account, servers and messages are not affected.",
                                          "Reset").then(confirmed => {
+                shell.forceActiveFocus()
                 if (!confirmed)
                     return
                 SettingsModule.resetAllSettings()
@@ -72,7 +73,11 @@ FocusScope {
     }
     function askLogout() {
         AppOverlay.showConfirmDialog(shell, "Log out?", "You will need to sign in again to use Ostrel.", "Log out")
-            .then(confirmed => { if (confirmed) SettingsModule.logout() })
+            .then(confirmed => {
+                shell.forceActiveFocus()
+                if (confirmed)
+                    SettingsModule.logout()
+            })
     }
 
     Keys.onEscapePressed: clearOrClose()
