@@ -12,7 +12,9 @@
 #include "features/settings/domain/account_forms.h"
 #include "support/coro_wait.h"
 
+#include <QImage>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -118,6 +120,20 @@ private slots:
         QCOMPARE(saved.size(), 1);
         QCOMPARE(laptop.auth.currentUser()->displayName, u"Alice Renamed"_s);
         QCOMPARE(laptop.auth.currentUser()->status, UserStatus::idle);
+
+        // A new picture goes through the upload service and is saved with the profile.
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(u"me.png"_s);
+        QImage image(8, 8, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(picture));
+        QSignalSpy uploadFailed(&editor, &ProfileEditorForm::uploadFailed);
+        awaitTask(editor.uploadFile(u"avatar"_s, picture));
+        QCOMPARE(uploadFailed.size(), 0);
+        QVERIFY(editor.avatarUrl().startsWith(u"http"_s));
+        awaitTask(editor.save(u"Alice Renamed"_s, u"testing settings"_s, u"about alice"_s, 2));
+        QCOMPARE(saved.size(), 2);
+        QCOMPARE(laptop.auth.currentUser()->avatarUrl, std::optional<QString>(editor.avatarUrl()));
 
         // A second editor reads the about-me text back in the background.
         ProfileEditorForm reopened(laptop.api, laptop.uploads, &laptop.auth);
