@@ -69,6 +69,12 @@ Rectangle {
         anchors.fill: parent
     }
 
+    Shortcut {
+        sequence: "Ctrl+,"
+        enabled: app.router.loggedIn
+        onActivated: SettingsModule.openSettings()
+    }
+
     Component {
         id: emptyChannel
         EmptyChannelView {}
@@ -84,6 +90,10 @@ Rectangle {
     Component {
         id: forgotPassword
         ForgotPasswordScreen {}
+    }
+    Component {
+        id: settingsPage
+        SettingsShell {}
     }
     Component {
         id: connectionBanner
@@ -110,6 +120,8 @@ Rectangle {
             return forgotPassword
         case "channel":
             return channelPage
+        case "settings":
+            return settingsPage
         default:
             return null
         }

@@ -35,6 +35,8 @@
 #include "features/notifications/domain/notifications_notifier.h"
 #include "features/notifications/domain/toast_queue_notifier.h"
 #include "features/status/domain/server_status_provider.h"
+#include "features/settings/domain/settings_model.h"
+#include "features/settings/domain/settings_module.h"
 
 #include "shared/widgets/app_toast.h"
 
@@ -62,6 +64,7 @@ AppContainer::~AppContainer()
     m_unreadSource.reset();
     m_auth.reset();
     m_serverSession.reset();
+    m_settings.reset();
     m_messagesFamily.reset();
     m_messagesGateway.reset();
     m_serverStatus.reset();
@@ -113,7 +116,16 @@ NotificationSoundsNotifier *AppContainer::notificationSounds() { return &lazy(m_
 RememberPanelWidthsNotifier *AppContainer::rememberPanelWidths() { return &lazy(m_rememberPanelWidths, m_store); }
 SystemAppearance &AppContainer::systemAppearance() { return lazy(m_systemAppearance); }
 Motion &AppContainer::motion() { return lazy(m_motion, prefs()); }
-AppTheme &AppContainer::theme() { return lazy(m_theme, *themeMode(), systemAppearance(), motion()); }
+AppTheme &AppContainer::theme()
+{
+    if (m_theme)
+        return *m_theme;
+    AppTheme &theme = lazy(m_theme, *themeMode(), systemAppearance(), motion());
+    PrefsController &p = prefs();
+    theme.setIncreasedContrast(p.get(GeneralPrefs::increaseContrast).toBool(), false);
+    p.watch(GeneralPrefs::increaseContrast, &theme, [&theme](const QVariant &on) { theme.setIncreasedContrast(on.toBool()); });
+    return theme;
+}
 AppTypography &AppContainer::typography() { return lazy(m_typography, theme()); }
 AppRouter *AppContainer::router() { return &lazy(m_router); }
 PaneLayoutNotifier *AppContainer::paneLayout() { return &lazy(m_paneLayout, m_store); }
@@ -376,4 +388,11 @@ ServerStatusNotifier *AppContainer::serverStatus()
         m_serverStatus = std::make_unique<ServerStatusNotifier>([api] { return fetchServerStatus(api); });
     }
     return m_serverStatus.get();
+}
+
+SettingsModule *AppContainer::settings()
+{
+    if (!m_settings)
+        m_settings = std::make_unique<SettingsModule>(*this);
+    return m_settings.get();
 }

@@ -41,6 +41,7 @@ class NotificationCenter;
 class NativeNotificationService;
 class NotificationsNotifier;
 class ServerStatusNotifier;
+class SettingsModule;
 
 Q_MOC_INCLUDE("core/theme/theme_provider.h")
 Q_MOC_INCLUDE("core/settings/appearance_prefs_provider.h")
@@ -145,6 +146,8 @@ public:
     NativeNotificationService &nativeNotificationService();
     NotificationsNotifier *notifications();
     ServerStatusNotifier *serverStatus();
+    // The settings screens' values and actions.
+    SettingsModule *settings();
 
 signals:
     void signedInUserChanged();
@@ -188,4 +191,5 @@ private:
     std::unique_ptr<NativeNotificationService> m_nativeNotificationService;
     std::unique_ptr<NotificationsNotifier> m_notifications;
     std::unique_ptr<ServerStatusNotifier> m_serverStatus;
+    std::unique_ptr<SettingsModule> m_settings;
 };

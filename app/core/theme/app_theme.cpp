@@ -17,7 +17,7 @@ AppTheme::AppTheme(ThemeModeNotifier &mode, SystemAppearance &system, Motion &mo
     m_animation.setEndValue(1.0);
     m_animation.setDuration(kThemeChangeMs);
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &t) {
-        m_colors = KorvaColors::lerp(m_from, m_dark ? KorvaColors::dark() : KorvaColors::light(), t.toDouble());
+        m_colors = KorvaColors::lerp(m_from, KorvaColors::forScheme(m_dark, m_contrast), t.toDouble());
         emit colorsChanged();
     });
     connect(&m_mode, &ThemeModeNotifier::modeChanged, this, &AppTheme::update);
@@ -56,9 +56,21 @@ void AppTheme::update()
         return;
     m_dark = dark;
     emit darkChanged();
+    moveTo(KorvaColors::forScheme(m_dark, m_contrast));
+}
+
+void AppTheme::setIncreasedContrast(bool on, bool animate)
+{
+    if (on == m_contrast)
+        return;
+    m_contrast = on;
+    moveTo(KorvaColors::forScheme(m_dark, m_contrast), animate);
+}
+
+void AppTheme::moveTo(const KorvaColors &target, bool animate)
+{
     m_animation.stop();
-    const KorvaColors &target = dark ? KorvaColors::dark() : KorvaColors::light();
-    if (m_motion.animationsDisabled()) {
+    if (!animate || m_motion.animationsDisabled()) {
         m_colors = target;
         emit colorsChanged();
         return;

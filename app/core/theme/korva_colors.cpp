@@ -70,6 +70,40 @@ KorvaColors makeLight()
     return c;
 }
 
+KorvaColors makeDarkContrast()
+{
+    KorvaColors c = makeDark();
+    c.textSecondary = argb(0xFFA5BAAB);
+    c.textMuted = argb(0xFF7F9485);
+    c.danger = argb(0xFFEF4646);
+    c.onDanger = argb(0xFF1A0505);
+    c.statusOffline = argb(0xFF788699);
+    c.statusDnd = c.danger;
+    c.border = argb(0xFF2E3B31);
+    return c;
+}
+
+KorvaColors makeLightContrast()
+{
+    KorvaColors c = makeLight();
+    c.textSecondary = argb(0xFF4B5260);
+    c.textMuted = argb(0xFF5E6775);
+    c.accent = argb(0xFF007537);
+    c.accentBright = argb(0xFF008A41);
+    c.accentSoft = argb(0x1F007537);
+    c.focusRing = argb(0x99007537);
+    c.danger = argb(0xFFC82020);
+    c.warning = argb(0xFFA54C08);
+    c.info = argb(0xFF1759EA);
+    c.success = argb(0xFF137538);
+    c.statusOnline = c.success;
+    c.statusIdle = c.warning;
+    c.statusDnd = c.danger;
+    c.statusOffline = argb(0xFF5E6775);
+    c.border = argb(0xFFC5C7D3);
+    return c;
+}
+
 QColor mix(const QColor &a, const QColor &b, double t)
 {
     auto channel = [t](int x, int y) { return qRound(x + (y - x) * t); };
@@ -94,6 +128,25 @@ const KorvaColors &KorvaColors::light()
 {
     static const KorvaColors set = makeLight();
     return set;
+}
+
+const KorvaColors &KorvaColors::darkContrast()
+{
+    static const KorvaColors set = makeDarkContrast();
+    return set;
+}
+
+const KorvaColors &KorvaColors::lightContrast()
+{
+    static const KorvaColors set = makeLightContrast();
+    return set;
+}
+
+const KorvaColors &KorvaColors::forScheme(bool dark, bool increasedContrast)
+{
+    if (dark)
+        return increasedContrast ? darkContrast() : KorvaColors::dark();
+    return increasedContrast ? lightContrast() : KorvaColors::light();
 }
 
 KorvaColors KorvaColors::lerp(const KorvaColors &a, const KorvaColors &b, double t)

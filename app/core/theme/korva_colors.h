@@ -36,6 +36,11 @@ public:
 
     static const KorvaColors &dark();
     static const KorvaColors &light();
+    // The "Increase contrast" variants: every role drawn as text reaches 4.5:1 against every
+    // surface it sits on, and the label roles against their fills.
+    static const KorvaColors &darkContrast();
+    static const KorvaColors &lightContrast();
+    static const KorvaColors &forScheme(bool dark, bool increasedContrast);
     // Every role moved linearly (in ARGB) from `a` to `b` by t in 0..1.
     static KorvaColors lerp(const KorvaColors &a, const KorvaColors &b, double t);
 

@@ -17,6 +17,7 @@ const Pref suppressInDnd{u"notifications.suppress_in_dnd"_s, true};
 const Pref suppressInVoice{u"notifications.suppress_in_voice"_s, false};
 const Pref mutedServers{u"notifications.muted_servers"_s, QStringList{}};
 const Pref windowMaximized{u"window.maximized"_s, false};
+const Pref increaseContrast{u"a11y.increase_contrast"_s, false};
 } // namespace GeneralPrefs
 
 const QList<Pref> &generalPrefs()
@@ -28,9 +29,15 @@ const QList<Pref> &generalPrefs()
     return all;
 }
 
+const QList<Pref> &settingsPagePrefs()
+{
+    static const QList<Pref> all = generalPrefs() + QList<Pref>{GeneralPrefs::increaseContrast};
+    return all;
+}
+
 std::optional<Pref> findGeneralPref(const QString &key)
 {
-    for (const auto &pref : generalPrefs())
+    for (const auto &pref : settingsPagePrefs())
         if (pref.key == key)
             return pref;
     return std::nullopt;

@@ -19,7 +19,11 @@ extern const Pref suppressInDnd;
 extern const Pref suppressInVoice;
 extern const Pref mutedServers;
 extern const Pref windowMaximized;
+// Beyond the registry: on the settings page, but not reset by "Reset all settings".
+extern const Pref increaseContrast;
 } // namespace GeneralPrefs
 
 const QList<Pref> &generalPrefs();
+// The registry and the preferences beyond it that the settings page edits by key.
+const QList<Pref> &settingsPagePrefs();
 std::optional<Pref> findGeneralPref(const QString &key);

@@ -1,0 +1,98 @@
+import QtQuick
+import Ostrel
+
+// The trailing control of a settings row, picked by the row's control kind. Like the shared
+// controls it holds no value: a change is asked for through changeRequested. Every kind is laid
+// in and only the row's is shown (bound components cannot go through a Loader on this Qt).
+Item {
+    id: control
+    required property var spec
+    property var value
+    signal changeRequested(var value)
+
+    readonly property string kind: spec.control
+    readonly property Item shown: {
+        switch (kind) {
+        case "toggle": return toggle
+        case "segmented": return segmented
+        case "stepper": return stepper
+        case "slider": return slider
+        case "chip": return chip
+        case "shareQuality": return quality
+        }
+        return null
+    }
+
+    implicitWidth: shown ? shown.implicitWidth : 0
+    implicitHeight: shown ? shown.implicitHeight : 0
+
+    DesktopToggle {
+        id: toggle
+        anchors.centerIn: parent
+        visible: control.kind === "toggle"
+        accessibleName: control.spec.label
+        value: !!control.value
+        onChangeRequested: (v) => control.changeRequested(v)
+    }
+    SegmentedControl {
+        id: segmented
+        anchors.centerIn: parent
+        visible: control.kind === "segmented"
+        options: visible ? control.spec.options : []
+        value: control.value
+        Accessible.name: control.spec.label
+        onChangeRequested: (v) => control.changeRequested(v)
+    }
+    NumberStepper {
+        id: stepper
+        anchors.centerIn: parent
+        visible: control.kind === "stepper"
+        minimum: visible ? control.spec.minimum : 0
+        maximum: visible ? control.spec.maximum : 100
+        step: visible ? control.spec.step : 1
+        unit: control.spec.unit
+        value: visible ? control.value : 0
+        Accessible.name: control.spec.label
+        onChangeRequested: (v) => control.changeRequested(v)
+    }
+    DesktopSlider {
+        id: slider
+        anchors.centerIn: parent
+        visible: control.kind === "slider"
+        minimum: visible ? control.spec.minimum : 0
+        maximum: visible ? control.spec.maximum : 1
+        divisions: visible && control.spec.step > 0 ? Math.round((control.spec.maximum - control.spec.minimum) / control.spec.step) : 0
+        value: visible ? control.value : 0
+        accessibleName: control.spec.label
+        labelFunction: control.spec.unit === "px" ? (v) => Math.round(v) + "px" : (v) => Math.round(v * 100) + "%"
+        onChangeRequested: (v) => control.changeRequested(v)
+    }
+    KeyHintChip {
+        id: chip
+        anchors.centerIn: parent
+        visible: control.kind === "chip"
+        keys: control.spec.chipText
+    }
+    // Resolution and frame rate of a screen share.
+    Row {
+        id: quality
+        anchors.centerIn: parent
+        visible: control.kind === "shareQuality"
+        spacing: 8
+        DesktopSelect {
+            width: 96
+            options: [{ value: "p720", label: "720p" }, { value: "p1080", label: "1080p" }, { value: "p1440", label: "1440p" }]
+            value: SettingsModule.shareResolution.value
+            Accessible.name: "Resolution"
+            onChangeRequested: (v) => SettingsModule.shareResolution.set(v)
+        }
+        DesktopSelect {
+            width: 96
+            options: [{ value: 15, label: "15 fps" }, { value: 30, label: "30 fps" }, { value: 60, label: "60 fps" }, { value: 120, label: "120 fps" }]
+            value: SettingsModule.shareFps.value
+            Accessible.name: "Frame rate"
+            onChangeRequested: (v) => SettingsModule.shareFps.set(v)
+        }
+    }
+    // "updateCheck": the update check button arrives with the in-app updater.
+}

@@ -1,0 +1,184 @@
+import QtQuick
+import QtQuick.Layouts
+import Ostrel
+
+// One row of a settings group: icon, label and subtitle, the quiet "Reset" while its preference is
+// changed and the pointer is over it, then its control (or a chevron when the row is an action).
+Rectangle {
+    id: row
+    required property var spec
+    required property SettingsScreenState screen
+    signal actionRequested(string action)
+
+    readonly property string prefKey: spec.prefKey
+    // Reading modifiedKeys makes the binding follow every change of the set.
+    readonly property bool modified: screen.modifiedKeys.length >= 0 && prefKey !== "" && screen.isModified(prefKey)
+    readonly property bool hasAction: spec.action !== ""
+    readonly property bool hovered: hover.hovered
+    readonly property color tint: spec.destructive ? AppTheme.colors.danger : AppTheme.colors.textSecondary
+
+    // The value the control edits, wherever it lives.
+    readonly property var value: {
+        switch (spec.binding) {
+        case "pref":
+            return pref.value
+        case "holder":
+            return spec.bindingKey === "themeMode" ? AppContainer.themeMode.mode : row.holder().value
+        case "stored": {
+            const stored = SettingsModule.stored(spec.bindingKey)
+            return stored ? stored.value : undefined
+        }
+        default:
+            return undefined
+        }
+    }
+    function holder() {
+        switch (spec.bindingKey) {
+        case "compactGrouping": return AppContainer.compactGrouping
+        case "rememberPanelWidths": return AppContainer.rememberPanelWidths
+        case "closeToTray": return AppContainer.closeToTray
+        case "notificationSounds": return AppContainer.notificationSounds
+        case "voiceSounds": return AppContainer.voiceSounds
+        }
+        return null
+    }
+    function setValue(v) {
+        switch (spec.binding) {
+        case "pref":
+            // The integer preferences: QML numbers arrive as doubles.
+            if (spec.control === "stepper" || spec.control === "slider")
+                SettingsModule.setIntPref(prefKey, Math.round(v))
+            else
+                pref.set(v)
+            break
+        case "holder":
+            if (spec.bindingKey === "themeMode")
+                AppContainer.themeMode.setThemeMode(v)
+            else
+                row.holder().set(v)
+            break
+        case "stored": {
+            const stored = SettingsModule.stored(spec.bindingKey)
+            if (stored)
+                stored.set(v)
+            break
+        }
+        }
+    }
+
+    readonly property string subtitle: {
+        if (spec.descriptionOn !== "")
+            return row.value ? spec.descriptionOn : spec.descriptionOff
+        const user = AppContainer.auth.currentUser
+        switch (spec.dynamicDescription) {
+        case "email":
+            return user && user.email ? user.email : "Not available"
+        case "userId":
+            return user ? user.id : ""
+        case "brightness": {
+            const brightness = SettingsModule.stored("screen_share_brightness")
+            return SettingsModule.brightnessDescription(brightness ? brightness.value : 1)
+        }
+        case "shareQuality": {
+            const resolution = SettingsModule.stored("screen_share_resolution")
+            const fps = SettingsModule.stored("screen_share_fps")
+            return resolution && fps ? SettingsModule.shareQualityDescription(resolution.value, fps.value) : ""
+        }
+        }
+        return spec.description
+    }
+
+    objectName: "row:" + spec.id
+    implicitHeight: Math.max(52, content.implicitHeight + 20)
+    color: hasAction && hovered ? AppTheme.colors.surfaceHigh : "transparent"
+    activeFocusOnTab: hasAction
+    Accessible.role: hasAction ? Accessible.Button : Accessible.StaticText
+    Accessible.name: spec.label
+    Accessible.description: subtitle
+    Accessible.onPressAction: if (row.hasAction) row.actionRequested(row.spec.action)
+    Keys.onReturnPressed: if (hasAction) actionRequested(spec.action)
+    Keys.onEnterPressed: if (hasAction) actionRequested(spec.action)
+    Keys.onSpacePressed: if (hasAction) actionRequested(spec.action)
+
+    PrefValue {
+        id: pref
+        key: row.prefKey
+    }
+
+    HoverHandler {
+        id: hover
+        cursorShape: row.hasAction ? Qt.PointingHandCursor : Qt.ArrowCursor
+    }
+    TapHandler {
+        enabled: row.hasAction
+        onTapped: row.actionRequested(row.spec.action)
+    }
+
+    Rectangle {
+        objectName: "modifiedBar"
+        width: 2
+        height: parent.height
+        color: AppTheme.colors.accent
+        visible: row.modified
+    }
+    Rectangle {
+        anchors.fill: parent
+        color: "transparent"
+        border.color: AppTheme.colors.focusRing
+        border.width: 2
+        radius: 4
+        visible: row.activeFocus
+    }
+
+    RowLayout {
+        id: content
+        anchors.fill: parent
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        spacing: 12
+
+        MaterialIcon {
+            name: row.spec.icon
+            size: 16
+            color: row.tint
+            Layout.alignment: Qt.AlignVCenter
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            AppText {
+                Layout.fillWidth: true
+                text: row.spec.label
+                textStyle: AppTypography.bodyMedium
+                color: row.spec.destructive ? AppTheme.colors.danger : AppTheme.colors.text
+                elide: Text.ElideRight
+            }
+            AppText {
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: row.subtitle
+                textStyle: AppTypography.bodySmall
+                color: AppTheme.colors.textSecondary
+                wrapMode: Text.Wrap
+            }
+        }
+        QuietAction {
+            objectName: "resetPref"
+            text: "Reset"
+            visible: row.modified && row.hovered
+            onClicked: row.screen.resetPref(row.prefKey)
+        }
+        SettingControl {
+            spec: row.spec
+            value: row.value
+            visible: row.spec.control !== "none"
+            onChangeRequested: (v) => row.setValue(v)
+        }
+        MaterialIcon {
+            name: "chevron_right"
+            size: 18
+            visible: row.spec.control === "none" && row.hasAction
+            color: row.tint
+        }
+    }
+}
