@@ -36,7 +36,7 @@ Rectangle {
                             unreadSource: AppContainer.unreadSource
                             user: AppContainer.auth.currentUser
                             bell: Component { NotificationBell {} }
-                            onSettingsRequested: AppContainer.router.push("/settings")
+                            onSettingsRequested: AppContainer.router.openSettings()
                         }
                     }
                     sidebar: Component {
@@ -45,7 +45,7 @@ Rectangle {
                             visible: serverId.length > 0
                             unreadSource: AppContainer.unreadSource
                             user: AppContainer.auth.currentUser
-                            onSettingsRequested: AppContainer.router.push("/settings")
+                            onSettingsRequested: AppContainer.router.openSettings()
                         }
                     }
                 }
@@ -84,6 +84,10 @@ Rectangle {
     Component {
         id: forgotPassword
         ForgotPasswordScreen {}
+    }
+    Component {
+        id: settings
+        SettingsRoute {}
     }
     Component {
         id: connectionBanner
@@ -149,6 +153,8 @@ Rectangle {
             return forgotPassword
         case "channel":
             return channelPage
+        case "settings":
+            return settings
         default:
             return null
         }
