@@ -36,7 +36,7 @@ Rectangle {
                             unreadSource: AppContainer.unreadSource
                             user: AppContainer.auth.currentUser
                             bell: Component { NotificationBell {} }
-                            onSettingsRequested: AppContainer.router.push("/settings")
+                            onSettingsRequested: AppContainer.router.openSettings()
                         }
                     }
                     sidebar: Component {
@@ -45,7 +45,7 @@ Rectangle {
                             visible: serverId.length > 0
                             unreadSource: AppContainer.unreadSource
                             user: AppContainer.auth.currentUser
-                            onSettingsRequested: AppContainer.router.push("/settings")
+                            onSettingsRequested: AppContainer.router.openSettings()
                         }
                     }
                 }

@@ -14,6 +14,8 @@ public:
     bool maximizedFlag = false;
     bool visible = false;
     bool destroyed = false;
+    int moves = 0;
+    QList<Qt::Edges> resizes;
 
     void applyOptions(const WindowOptions &options) override { currentSize = options.size; }
     void whenReadyToShow(std::function<void()> onReady) override { onReady(); }
@@ -29,6 +31,8 @@ public:
     void close() override { emit closeRequested(); }
     void destroy() override { destroyed = true; }
     void setPreventClose(bool) override {}
+    void startSystemMove() override { ++moves; }
+    void startSystemResize(Qt::Edges edges) override { resizes << edges; }
 
     void resizeTo(QSizeF size) { currentSize = size; emit resized(); }
     void setMaximized(bool on)

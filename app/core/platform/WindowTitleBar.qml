@@ -24,11 +24,31 @@ Item {
             color: AppTheme.colors.border
         }
 
-        // Pressing and moving drags the window; a double click toggles maximize.
+        // Pressing and moving drags the window; a double click toggles maximize. The desktop takes
+        // the pointer once a move starts and the release never comes back here, so the move starts
+        // only when the pointer has moved: a click stays a click and two make a double click.
         MouseArea {
+            id: dragArea
+            objectName: "titleBarDragArea"
+            property point pressedAt
+            property bool moving: false
             anchors.fill: parent
             acceptedButtons: Qt.LeftButton
-            onPressed: if (frame.Window.window) frame.Window.window.startSystemMove()
+            onPressed: mouse => {
+                dragArea.pressedAt = Qt.point(mouse.x, mouse.y)
+                dragArea.moving = false
+            }
+            onPositionChanged: mouse => {
+                if (!dragArea.pressed || dragArea.moving)
+                    return
+                const distance = Qt.styleHints.startDragDistance
+                if (Math.abs(mouse.x - dragArea.pressedAt.x) < distance && Math.abs(mouse.y - dragArea.pressedAt.y) < distance)
+                    return
+                dragArea.moving = true
+                WindowControls.startMove(frame.Window.window)
+            }
+            onReleased: dragArea.moving = false
+            onCanceled: dragArea.moving = false
             onDoubleClicked: frame.toggleMaximized()
         }
 
@@ -98,11 +118,13 @@ Item {
             anchors { right: parent.right; top: parent.top; bottom: parent.bottom; bottomMargin: 1 }
 
             CaptionButton {
+                objectName: "minimizeButton"
                 iconName: "remove"
                 label: "Minimize"
-                onClicked: if (frame.Window.window) frame.Window.window.showMinimized()
+                onClicked: WindowControls.minimize(frame.Window.window)
             }
             CaptionButton {
+                objectName: "maximizeButton"
                 iconName: frame.maximized ? "filter_none" : "crop_square"
                 label: frame.maximized ? "Restore" : "Maximize"
                 onClicked: frame.toggleMaximized()
@@ -111,7 +133,7 @@ Item {
                 iconName: "close"
                 label: "Close"
                 danger: true
-                onClicked: if (frame.Window.window) frame.Window.window.close()
+                onClicked: WindowControls.close(frame.Window.window)
             }
         }
     }
@@ -152,18 +174,12 @@ Item {
             width: atLeft || atRight ? thickness : (parent ? parent.width : 0)
             height: atTop || atBottom ? thickness : (parent ? parent.height : 0)
             cursorShape: modelData.cursor
-            onPressed: if (Window.window) Window.window.startSystemResize(modelData.edges)
+            onPressed: WindowControls.startResize(Window.window, modelData.edges)
         }
     }
 
     function toggleMaximized() {
-        const w = frame.Window.window
-        if (!w)
-            return
-        if (frame.maximized)
-            w.showNormal()
-        else
-            w.showMaximized()
+        WindowControls.toggleMaximized(frame.Window.window)
     }
 
     component CaptionButton: Rectangle {

@@ -128,6 +128,18 @@ void QuickWindowManager::setPreventClose(bool prevent)
     m_preventClose = prevent;
 }
 
+void QuickWindowManager::startSystemMove()
+{
+    if (m_window)
+        m_window->startSystemMove();
+}
+
+void QuickWindowManager::startSystemResize(Qt::Edges edges)
+{
+    if (m_window)
+        m_window->startSystemResize(edges);
+}
+
 bool QuickWindowManager::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Close && m_preventClose && !m_destroying) {

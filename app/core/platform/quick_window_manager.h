@@ -29,6 +29,8 @@ public:
     void close() override;
     void destroy() override;
     void setPreventClose(bool prevent) override;
+    void startSystemMove() override;
+    void startSystemResize(Qt::Edges edges) override;
     QQuickWindow *quickWindow() const override { return m_window; }
 
     // Called once the root view sits in the window; releases whoever waits to show it.

@@ -40,6 +40,9 @@ public:
     // Closes for good, whatever prevent-close says.
     virtual void destroy() = 0;
     virtual void setPreventClose(bool prevent) = 0;
+    // The desktop moves (or resizes) the window with the pointer until the button is released.
+    virtual void startSystemMove() = 0;
+    virtual void startSystemResize(Qt::Edges edges) = 0;
     // The Quick window, for the real implementation; none for fakes.
     virtual QQuickWindow *quickWindow() const { return nullptr; }
 

@@ -130,6 +130,16 @@ void AppRouter::setLoggedIn(bool loggedIn)
     go(location());
 }
 
+void AppRouter::openSettings()
+{
+    ::openSettings(*this);
+}
+
+void AppRouter::closeSettings()
+{
+    ::closeSettings(*this);
+}
+
 void openSettings(AppRouter &router)
 {
     if (router.location() != "/settings"_L1)

@@ -78,6 +78,9 @@ public:
     // Shows a location over the current one.
     Q_INVOKABLE bool push(const QString &location);
     Q_INVOKABLE void pop();
+    // The settings over the current page (once), and back from them; see the free functions below.
+    Q_INVOKABLE void openSettings();
+    Q_INVOKABLE void closeSettings();
 
 signals:
     void locationChanged();

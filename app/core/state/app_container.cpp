@@ -239,6 +239,10 @@ ServerSession *AppContainer::serverSession()
     if (!m_serverSession) {
         lazy(m_serverSession, apiClient(), realtimeManager());
         m_serverSession->attachRouter(router());
+        // The sign-in session is asked only when the user picks a status, so making the server
+        // session never starts a restore.
+        m_serverSession->setOwnStatusHooks({[this](UserStatus status) { auth()->setStatusLocally(status); },
+                                            [this] { return auth()->refreshUser(); }});
         // Server activity is watched on every server the user belongs to.
         ServersNotifier *servers = m_serverSession->servers();
         QObject::connect(servers, &ServersNotifier::changed, this, [this, servers] {

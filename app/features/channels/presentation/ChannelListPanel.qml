@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Templates as T
 import Ostrel
 
 // The sidebar of a server: its header with the server menu, the channel tree by category, and the
@@ -21,9 +20,10 @@ Rectangle {
         session.familyRevision
         return session.channels(serverId)
     }
-    // What is drawn; taken from the server's channel tree unless given.
-    property string loadStatus: channels ? channels.status : "loading"
-    property var categories: channels ? channels.categories : []
+    // A tree given directly (category records or their JSON form, for a preview or a test) instead
+    // of the server's.
+    property var givenCategories: null
+    property string loadStatus: givenCategories !== null ? "data" : (channels ? channels.status : "loading")
     property var server: {
         if (!session)
             return undefined
@@ -31,18 +31,13 @@ Rectangle {
         return session.servers.serverById(serverId)
     }
 
-    // One entry per category, carrying what its section needs.
-    readonly property var entries: {
-        const list = []
-        const categories = panel.categories
-        for (const category of categories) {
-            const id = category.id
-            list.push({ category: category, unreadSource: panel.unreadSource,
-                        create: () => createChannel.openFor(id),
-                        edit: channel => editChannel.openFor(channel),
-                        remove: channel => deleteChannel.openFor(channel) })
-        }
-        return list
+    // The rows of the tree; which categories are folded lives there, so that a reloaded tree (any
+    // channel event reloads it) keeps them folded.
+    ChannelTreeModel {
+        id: treeModel
+        objectName: "channelTreeModel"
+        source: panel.givenCategories === null ? panel.channels : null
+        tree: panel.givenCategories !== null ? panel.givenCategories : []
     }
 
     color: AppTheme.colors.surface
@@ -89,26 +84,18 @@ Rectangle {
             retryable: true
             onRetryRequested: if (panel.channels) panel.channels.rebuild()
         }
-        ListView {
+        ChannelTreeView {
             id: tree
             objectName: "channelTree"
             anchors.fill: parent
             anchors.topMargin: 8
             visible: panel.loadStatus === "data"
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            model: panel.entries
-            spacing: 8
-            T.ScrollBar.vertical: AppScrollBar {}
-            delegate: CategorySection {
-                required property var modelData
-                width: ListView.view.width
-                category: modelData.category
-                unreadSource: modelData.unreadSource
-                onCreateRequested: modelData.create()
-                onEditRequested: channel => modelData.edit(channel)
-                onDeleteRequested: channel => modelData.remove(channel)
-            }
+            model: treeModel
+            unreadSource: panel.unreadSource
+            onToggleRequested: categoryId => treeModel.toggle(categoryId)
+            onCreateRequested: categoryId => createChannel.openFor(categoryId)
+            onEditRequested: channel => editChannel.openFor(channel)
+            onDeleteRequested: channel => deleteChannel.openFor(channel)
         }
     }
 

@@ -7,6 +7,7 @@
 #include "features/members/domain/members_notifier.h"
 #include "features/servers/domain/servers_notifier.h"
 #include "features/servers/domain/view_operation.h"
+#include "shared/models/record_enums.h"
 
 #include <QJSEngine>
 #include <QJsonArray>
@@ -129,10 +130,28 @@ void ServerSession::reset(bool signedIn)
 QJSValue ServerSession::setOwnStatus(int status)
 {
     ApiClient *api = &m_api;
-    return ViewOperation::start(this, [api, status]() -> QCoro::Task<QVariant> {
+    const OwnStatusHooks hooks = m_ownStatus;
+    if (const std::optional<UserStatus> chosen = userStatusFromIndex(status); chosen && hooks.setLocally)
+        hooks.setLocally(*chosen);
+    return ViewOperation::start(this, [api, hooks, status]() -> QCoro::Task<QVariant> {
         const QJsonObject body{{u"status"_s, status}};
-        co_await api->patch(u"/users/me"_s, body);
-        co_return QVariant();
+        std::exception_ptr refused;
+        try {
+            co_await api->patch(u"/users/me"_s, body);
+        } catch (...) {
+            refused = std::current_exception();
+        }
+        if (!refused)
+            co_return QVariant();
+        // The status shown is the one just chosen; the backend's own is read back (a failure
+        // to read it changes nothing more).
+        if (hooks.refreshUser) {
+            try {
+                co_await hooks.refreshUser();
+            } catch (...) {
+            }
+        }
+        std::rethrow_exception(refused);
     });
 }
 

@@ -8,7 +8,10 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QString>
+#include <QCoro/QCoroTask>
+#include <functional>
 
+enum class UserStatus;
 class ApiClient;
 class AppRouter;
 class ChannelCacheNotifier;
@@ -62,7 +65,15 @@ public:
     void attachRouter(AppRouter *router);
     AppRouter::CrumbNames crumbNames(const QString &path) const;
 
-    // Sets the signed-in user's presence status (0 offline/invisible ... 3 do not disturb).
+    // How the signed-in user's own status is shown at once and read back from the backend.
+    struct OwnStatusHooks {
+        std::function<void(UserStatus)> setLocally;
+        std::function<QCoro::Task<>()> refreshUser;
+    };
+    void setOwnStatusHooks(OwnStatusHooks hooks) { m_ownStatus = std::move(hooks); }
+    // Sets the signed-in user's presence status (0 offline/invisible ... 3 do not disturb): shown at
+    // once, then sent; when the backend refuses it, the user is read back so that the status shown
+    // is the backend's again.
     Q_INVOKABLE QJSValue setOwnStatus(int status);
     // Whether the user has connected GitHub (a Promise of a bool; false when the question fails),
     // and the full names of the repositories the connection can see (a Promise of a list).
@@ -90,5 +101,6 @@ private:
     int m_familyRevision = 0;
     bool m_signedIn = true;
     QPointer<AppRouter> m_router;
+    OwnStatusHooks m_ownStatus;
     void _refreshCrumbs();
 };

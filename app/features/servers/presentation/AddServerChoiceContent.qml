@@ -6,6 +6,7 @@ import Ostrel
 // template; the developer template can link a GitHub repository.
 ColumnLayout {
     id: content
+    objectName: "addServerChoice"
     property ServerSession session: AppContainer.serverSession
     property string chosenTemplate: ""
     property string chosenRepo: ""
@@ -14,7 +15,7 @@ ColumnLayout {
     property bool githubConnected: false
     property bool creating: false
     signal joinRequested()
-    signal created()
+    signal created(string serverId)
 
     spacing: 12
 
@@ -53,7 +54,7 @@ ColumnLayout {
         content.session.servers.createServerFromView(name, content.chosenRepo, content.chosenTemplate).then(result => {
             content.creating = false
             if (result.ok)
-                content.created()
+                content.created(result.value.id)
         })
     }
 

@@ -6,8 +6,11 @@ import Ostrel
 // code. The dialog resizes smoothly between the two.
 AppDialog {
     id: dialog
+    objectName: "addServerDialog"
     property ServerSession session: AppContainer.serverSession
     property bool showingJoin: false
+    // A server was created through this dialog (which has closed).
+    signal serverCreated(string serverId)
 
     title: showingJoin ? "Join a Server" : "Add a Server"
     maxWidth: 460
@@ -32,7 +35,10 @@ AppDialog {
             dialog.showingJoin = true
             join.focusField()
         }
-        onCreated: dialog.close()
+        onCreated: serverId => {
+            dialog.close()
+            dialog.serverCreated(serverId)
+        }
     }
     JoinServerContent {
         id: join

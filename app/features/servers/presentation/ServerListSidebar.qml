@@ -17,24 +17,7 @@ Rectangle {
     signal serverSelected(string serverId)
     signal settingsRequested()
 
-    // The servers shown, in list order (nothing while the list loads or failed).
-    property var servers: session && session.servers.status === "data" ? session.servers.servers : []
     readonly property int unreadRevision: unreadSource ? unreadSource.revision : 0
-    // One entry per server, carrying what its icon shows and does.
-    readonly property var entries: {
-        rail.unreadRevision
-        const muted = mutedServers.value
-        const list = []
-        for (const server of rail.servers) {
-            const id = server.id
-            const selected = id === rail.selectedServerId
-            const has = rail.unreadSource ? rail.unreadSource.serverHasUnread(id) : false
-            list.push({ name: server.name, iconUrl: server.iconUrl ? server.iconUrl : "", selected: selected,
-                        unread: ServerRules.showsUnreadMarker(id, selected, muted, has),
-                        choose: () => rail.serverSelected(id) })
-        }
-        return list
-    }
 
     implicitWidth: 56
     width: 56
@@ -74,19 +57,17 @@ Rectangle {
 
             RailDivider {}
 
-            Repeater {
-                model: rail.entries
-                delegate: ServerIcon {
-                    required property var modelData
-                    label: modelData.name
-                    iconUrl: modelData.iconUrl
-                    selected: modelData.selected
-                    unread: modelData.unread
-                    onClicked: modelData.choose()
-                }
+            ServerRailList {
+                id: servers
+                width: parent.width
+                session: rail.session
+                selectedServerId: rail.selectedServerId
+                unreadSource: rail.unreadSource
+                mutedServers: mutedServers.value ? mutedServers.value : []
+                onServerPicked: serverId => rail.serverSelected(serverId)
             }
 
-            RailDivider { visible: rail.servers.length > 0 }
+            RailDivider { visible: servers.count > 0 }
 
             ServerIcon {
                 objectName: "addServerIcon"
@@ -128,6 +109,8 @@ Rectangle {
     AddServerDialog {
         id: addServer
         session: rail.session
+        // A server just made is opened as if picked.
+        onServerCreated: serverId => rail.serverSelected(serverId)
     }
 
     component RailDivider: Rectangle {

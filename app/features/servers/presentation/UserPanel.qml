@@ -1,22 +1,18 @@
 import QtQuick
 import Ostrel
 
-// The signed-in user at the bottom of the channel list: avatar, name and status, a status menu and
-// a settings button.
+// The signed-in user at the bottom of the channel list: avatar, name and status, a status menu
+// (which also signs out) and a settings button.
 Rectangle {
     id: panel
+    objectName: "userPanel"
     property ServerSession session: AppContainer.serverSession
     // The signed-in user ({ id, displayName, avatarUrl, status }), or null.
     property var user: null
     signal settingsRequested()
-    // Raised with the chosen status index before it is sent, so that the session can show it at once.
-    signal statusChosen(int status)
 
-    // The status chosen here until the user record catches up.
-    property var _localStatus: undefined
-    onUserChanged: _localStatus = undefined
-    readonly property int status: _localStatus !== undefined ? _localStatus
-                                 : (user && user.status !== undefined && user.status !== null ? user.status : -1)
+    // The session shows a chosen status at once and puts the backend's back when it is refused.
+    readonly property int status: user && user.status !== undefined && user.status !== null ? user.status : -1
 
     implicitHeight: 52
     color: AppTheme.colors.bg
@@ -31,8 +27,6 @@ Rectangle {
     }
 
     function choose(status) {
-        panel._localStatus = status
-        panel.statusChosen(status)
         if (panel.session)
             panel.session.setOwnStatus(status)
     }
@@ -69,6 +63,7 @@ Rectangle {
             }
         }
         MouseArea {
+            objectName: "identityArea"
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
             onClicked: statusMenu.open()
@@ -76,6 +71,7 @@ Rectangle {
 
         NavMenu {
             id: statusMenu
+            objectName: "statusMenu"
             y: -implicitHeight - 4
             Repeater {
                 model: {
@@ -95,6 +91,14 @@ Rectangle {
                     iconColor: modelData.color
                     run: modelData.choose
                 }
+            }
+            NavMenuSeparator {}
+            NavMenuItem {
+                objectName: "logOutItem"
+                text: "Log out"
+                iconName: "logout"
+                danger: true
+                run: () => SessionActions.confirmLogOut(panel)
             }
         }
     }

@@ -130,6 +130,7 @@ FocusScope {
                     }
                     Rectangle {
                         id: escChip
+                        objectName: "closeSettingsButton"
                         Layout.alignment: Qt.AlignHCenter
                         implicitWidth: escLabel.implicitWidth + 12
                         implicitHeight: 20
@@ -286,6 +287,7 @@ FocusScope {
 
                 // Footer
                 QuietAction {
+                    objectName: "logOutButton"
                     visible: !shell.compact
                     text: "Log out"
                     textStyle: AppTypography.bodySmall

@@ -3,22 +3,29 @@ import QtQuick.Layouts
 import Ostrel
 
 // The backend's health: the overall verdict with uptime, version and online users, then one row
-// per component. Opening it loads the status once; "Refresh" asks again.
+// per component. The status is first asked for when the dialog first opens (not when a menu that
+// offers it is built); "Refresh" asks again.
 //
 //   ServerStatusDialog { id: status }   …   status.open()
 AppDialog {
     id: dialog
     objectName: "serverStatusDialog"
-    // The holder shown; the application's unless a preview sets another.
-    property ServerStatusNotifier notifier: AppContainer.serverStatus
-    readonly property string loadState: notifier.status
-    readonly property var status: notifier.data
+    // The holder shown: a preview may set one; else the application's, taken on the first opening.
+    property ServerStatusNotifier notifier: null
+    readonly property string loadState: notifier ? notifier.status : "loading"
+    readonly property var status: notifier ? notifier.data
+                                           : ({ headline: "", headlineRole: "textMuted", summaryLine: "", components: [] })
+
+    onAboutToShow: {
+        if (!dialog.notifier)
+            dialog.notifier = AppContainer.serverStatus
+    }
 
     title: "Server status"
     iconName: "monitor_heart"
     maxWidth: 560
     actions: [
-        AppDialogAction { label: "Refresh"; onClicked: dialog.notifier.refresh() },
+        AppDialogAction { label: "Refresh"; onClicked: if (dialog.notifier) dialog.notifier.refresh() },
         AppDialogAction { label: "Close"; primary: true; onClicked: dialog.close() }
     ]
 
@@ -33,9 +40,9 @@ AppDialog {
         ApiErrorView {
             anchors.fill: parent
             visible: dialog.loadState === "error"
-            error: dialog.notifier.error
+            error: dialog.notifier ? dialog.notifier.error : undefined
             retryable: true
-            onRetryRequested: dialog.notifier.refresh()
+            onRetryRequested: if (dialog.notifier) dialog.notifier.refresh()
         }
         ColumnLayout {
             anchors.fill: parent
