@@ -51,6 +51,10 @@ private slots:
             << u"Someone sent you a message"_s << 0 << CountMap{} << QStringList{};
         QTest::newRow("mention") << u"mention"_s << mention(u"Bob mentioned you in #general: hi"_s) << u"mention"_s
             << u"Mentioned"_s << u"Bob mentioned you in #general: hi"_s << 0 << CountMap{} << QStringList{};
+        QTest::newRow("mention written in Markdown") << u"mention"_s
+            << mention(u"Bob mentioned you in #general: welcome to **Ostrel HQ** and `#code-review`"_s) << u"mention"_s
+            << u"Mentioned"_s << u"Bob mentioned you in #general: welcome to Ostrel HQ and #code-review"_s << 0
+            << CountMap{} << QStringList{};
         QTest::newRow("mention without text") << u"mention"_s << QJsonObject{} << u"mention"_s << u"Mentioned"_s
             << u"You were mentioned"_s << 0 << CountMap{} << QStringList{};
         QTest::newRow("other event") << u"presence_update"_s << QJsonObject{{u"user_id"_s, u"u2"_s}} << QString()

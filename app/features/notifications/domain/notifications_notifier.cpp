@@ -4,6 +4,7 @@
 #include "core/platform/native_notification_service.h"
 #include "core/platform/notification_sound_service.h"
 #include "core/settings/prefs_controller.h"
+#include "features/messages/domain/markdown_document.h"
 #include "features/notifications/domain/toast_queue_notifier.h"
 #include "features/settings/domain/settings_model.h"
 
@@ -164,8 +165,9 @@ void NotificationsNotifier::_onPersonalEvent(const RealtimeFrame &frame)
                          u"Direct Message"_s, u"new_dm_message"_s);
     } else if (event == u"mention"_s) {
         const QJsonValue message = payload.value(u"message"_s);
-        _addNotification(message.isString() ? message.toString() : u"You were mentioned"_s, payload,
-                         u"Mentioned"_s, u"mention"_s);
+        // The backend quotes the message as written; a toast shows what it reads like, not its marks.
+        _addNotification(message.isString() ? markdownPlainText(message.toString()) : u"You were mentioned"_s,
+                         payload, u"Mentioned"_s, u"mention"_s);
     }
 }
 
