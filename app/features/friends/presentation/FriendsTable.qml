@@ -90,6 +90,7 @@ FocusScope {
                 ? FriendsModule.pendingRequestsProvider
                 : table.tableState.segment === "blocked" ? FriendsModule.blockedUsersProvider : FriendsModule.friendsProvider
             anchors.centerIn: parent
+            width: Math.min(parent.width, 420)
             visible: table.tableState.view === "error"
             error: holder ? holder.error : undefined
             retryable: true
