@@ -100,6 +100,10 @@ Rectangle {
         ConnectionBanner {}
     }
     Component {
+        id: friendsPage
+        FriendsScreen {}
+    }
+    Component {
         id: channelPage
         // Keyed by the route: another channel is another page.
         ChannelPage {
@@ -122,6 +126,8 @@ Rectangle {
             return channelPage
         case "settings":
             return settingsPage
+        case "friends":
+            return friendsPage
         default:
             return null
         }

@@ -1,4 +1,5 @@
 #include "core/state/app_container.h"
+#include "features/friends/domain/friends_module.h"
 
 #include "core/layout/pane_layout_provider.h"
 #include "core/deployment_settings.h"
@@ -61,6 +62,7 @@ AppContainer::AppContainer(KeyValueStore &store, QObject *parent)
 AppContainer::~AppContainer()
 {
     // Holders that watch others go first.
+    m_friends.reset();
     m_unreadSource.reset();
     m_auth.reset();
     m_serverSession.reset();
@@ -399,4 +401,13 @@ SettingsModule *AppContainer::settings()
     if (!m_settings)
         m_settings = std::make_unique<SettingsModule>(*this);
     return m_settings.get();
+}
+
+FriendsModule *AppContainer::friends()
+{
+    if (!m_friends) {
+        m_friends = std::make_unique<FriendsModule>(apiClient(), notifications());
+        QObject::connect(this, &AppContainer::signedInUserChanged, m_friends.get(), &FriendsModule::reset);
+    }
+    return m_friends.get();
 }

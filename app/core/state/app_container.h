@@ -42,6 +42,7 @@ class NativeNotificationService;
 class NotificationsNotifier;
 class ServerStatusNotifier;
 class SettingsModule;
+class FriendsModule;
 
 Q_MOC_INCLUDE("core/theme/theme_provider.h")
 Q_MOC_INCLUDE("core/settings/appearance_prefs_provider.h")
@@ -148,6 +149,8 @@ public:
     ServerStatusNotifier *serverStatus();
     // The settings screens' values and actions.
     SettingsModule *settings();
+    // Friends, requests and blocked people of whoever is signed in.
+    FriendsModule *friends();
 
 signals:
     void signedInUserChanged();
@@ -192,4 +195,5 @@ private:
     std::unique_ptr<NotificationsNotifier> m_notifications;
     std::unique_ptr<ServerStatusNotifier> m_serverStatus;
     std::unique_ptr<SettingsModule> m_settings;
+    std::unique_ptr<FriendsModule> m_friends;
 };
