@@ -46,11 +46,19 @@ FocusScope {
 
     // Arrows inside a region walk the Tab order but stop at the ends of the region, or of the
     // list they are in (`container`) when one is given.
-    function step(from: Item, forward: bool, container: Item): bool {
+    function step(from, forward, container) {
         const next = from.nextItemInFocusChain(forward)
-        if (!next || next === from || !_inside(next, container ? container : region))
+        if (!next || next === from)
             return false
-        next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        let bounds = region
+        if (container)
+            bounds = container
+        if (!_inside(next, bounds))
+            return false
+        if (forward)
+            next.forceActiveFocus(Qt.TabFocusReason)
+        else
+            next.forceActiveFocus(Qt.BacktabFocusReason)
         return true
     }
 
