@@ -186,6 +186,16 @@ T.Popup {
         }
     }
 
+    // Closing gives the keyboard back to what had it when the dialog opened, if that is still shown.
+    property Item _returnFocus: null
+    onAboutToShow: _returnFocus = frame.Window.activeFocusItem
+    onClosed: {
+        const back = dialog._returnFocus
+        dialog._returnFocus = null
+        if (back && back.visible && back.enabled)
+            back.forceActiveFocus(Qt.PopupFocusReason)
+    }
+
     function _submit(event) {
         if (typeof dialog.submitAction !== "function")
             return

@@ -25,6 +25,8 @@ Column {
 
     AppText {
         visible: field.label.length > 0
+        // The field itself carries the label as its name.
+        Accessible.ignored: true
         text: field.label
         textStyle: AppTypography.bodySmall
     }
@@ -45,12 +47,15 @@ Column {
         verticalAlignment: TextInput.AlignVCenter
         selectByMouse: true
         echoMode: field.revealable && !field.revealed ? TextInput.Password : TextInput.Normal
-        Accessible.name: field.label
+        Accessible.role: Accessible.EditableText
+        Accessible.name: field.label.length > 0 ? field.label : input.placeholderText
+        Accessible.passwordEdit: field.revealable || input.echoMode === TextInput.Password
         onAccepted: field.accepted()
 
         // The template draws no hint of its own.
         Text {
             objectName: "placeholder"
+            Accessible.ignored: true
             x: input.leftPadding
             width: input.width - input.leftPadding - input.rightPadding
             anchors.verticalCenter: parent.verticalCenter

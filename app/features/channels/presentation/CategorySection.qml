@@ -12,9 +12,40 @@ Item {
     signal createRequested()
 
     implicitHeight: 28
+    activeFocusOnTab: visible
     Accessible.role: Accessible.Button
     Accessible.name: section.name
+    // Qt 6.4 has no expanded state for Qt Quick items: a screen reader hears it after the name.
+    Accessible.description: section.expanded ? "expanded" : "collapsed"
+    Accessible.focusable: true
+    Accessible.ignored: !visible
     Accessible.onPressAction: section.toggleRequested()
+    Keys.onReturnPressed: section.toggleRequested()
+    Keys.onEnterPressed: section.toggleRequested()
+    Keys.onSpacePressed: section.toggleRequested()
+    Keys.onLeftPressed: if (section.expanded) section.toggleRequested()
+    Keys.onRightPressed: if (!section.expanded) section.toggleRequested()
+    Keys.onUpPressed: section._step(section, false)
+    Keys.onDownPressed: section._step(section, true)
+    function _step(from: Item, forward: bool): bool {
+        // Arrows stay inside the tree.
+        let tree = null
+        for (let p = section.parent; p; p = p.parent) {
+            if (!tree)
+                tree = p as ListView
+            const region = p as FocusRegion
+            if (region)
+                return region.step(from, forward, tree)
+        }
+        return false
+    }
+
+    FocusHalo {
+        anchors.leftMargin: 2
+        anchors.rightMargin: 2
+        radius: 4
+        shown: section.activeFocus
+    }
 
     MouseArea {
         id: headerMouse
@@ -47,8 +78,20 @@ Item {
         height: 20
         radius: 4
         color: plusMouse.containsMouse ? AppTheme.colors.hover : "transparent"
+        activeFocusOnTab: section.visible
         Accessible.role: Accessible.Button
-        Accessible.name: "Create Channel"
+        Accessible.name: "Create Channel in " + section.name.toUpperCase()
+        Accessible.focusable: true
+        Accessible.ignored: !section.visible
+        Accessible.onPressAction: section.createRequested()
+        Keys.onReturnPressed: section.createRequested()
+        Keys.onEnterPressed: section.createRequested()
+        Keys.onSpacePressed: section.createRequested()
+        Keys.onUpPressed: section._step(plus, false)
+        Keys.onDownPressed: section._step(plus, true)
+        FocusHalo {
+            shown: plus.activeFocus
+        }
         MaterialIcon {
             anchors.centerIn: parent
             name: "add"

@@ -21,9 +21,48 @@ Item {
     }
     readonly property string badge: channel && channel.type !== "voice" ? ChannelRules.badgeText(unread) : ""
 
+    // Entering the channel list by keyboard lands on the open channel.
+    readonly property bool regionCurrent: selected
+
     implicitHeight: 32
+    activeFocusOnTab: visible
     Accessible.role: Accessible.Button
-    Accessible.name: channel ? channel.name : ""
+    Accessible.name: !channel ? ""
+                     : unread > 0 ? channel.name + ", " + unread + (unread === 1 ? " unread message" : " unread messages")
+                     : channel.name
+    Accessible.checkable: true
+    Accessible.checked: selected
+    Accessible.selected: selected
+    Accessible.focusable: true
+    Accessible.ignored: !visible
+    Accessible.onPressAction: tile.open()
+    Keys.onReturnPressed: tile.open()
+    Keys.onEnterPressed: tile.open()
+    Keys.onSpacePressed: tile.open()
+    Keys.onUpPressed: tile._step(false)
+    Keys.onDownPressed: tile._step(true)
+    Keys.onMenuPressed: {
+        menu.x = 8
+        menu.y = tile.height
+        menu.open()
+    }
+
+    function open() {
+        if (tile.channel)
+            AppContainer.router.go(ChannelRules.location(tile.channel.id))
+    }
+    function _step(forward: bool): bool {
+        // Arrows stay inside the tree.
+        let tree = null
+        for (let p = tile.parent; p; p = p.parent) {
+            if (!tree)
+                tree = p as ListView
+            const region = p as FocusRegion
+            if (region)
+                return region.step(tile, forward, tree)
+        }
+        return false
+    }
 
     Rectangle {
         anchors { fill: parent; leftMargin: 8; rightMargin: 8; topMargin: 1; bottomMargin: 1 }
@@ -71,6 +110,13 @@ Item {
         }
     }
 
+    FocusHalo {
+        anchors.leftMargin: 6
+        anchors.rightMargin: 6
+        radius: 8
+        shown: tile.activeFocus
+    }
+
     MouseArea {
         id: tileMouse
         anchors.fill: parent
@@ -85,7 +131,7 @@ Item {
                 menu.y = mouse.y
                 menu.open()
             } else {
-                AppContainer.router.go(ChannelRules.location(tile.channel.id))
+                tile.open()
             }
         }
     }

@@ -46,10 +46,14 @@ ListView {
 
         objectName: isCategory ? "categoryRow-" + categoryId : "channelRow-" + channel.id
         width: owner ? owner.width : 0
+        // A row reached by the keyboard is scrolled into view.
+        readonly property bool holdsFocus: header.activeFocus || tile.activeFocus
+        onHoldsFocusChanged: if (holdsFocus && owner) owner.positionViewAtIndex(index, ListView.Contain)
         height: gap + (isCategory ? header.implicitHeight : tile.implicitHeight)
 
         CategorySection {
             id: header
+            objectName: row.isCategory ? "categorySection-" + row.categoryId : ""
             visible: row.isCategory
             y: row.gap
             width: parent.width
@@ -61,6 +65,7 @@ ListView {
         }
         ChannelTile {
             id: tile
+            objectName: row.isCategory ? "" : "channelTile-" + row.channel.id
             visible: !row.isCategory
             width: parent.width
             height: implicitHeight

@@ -13,9 +13,33 @@ Item {
     readonly property int status: member ? ServerRules.clampedStatus(member.status) : 0
     readonly property string shownName: member ? MemberRules.shownName(member) : ""
 
+    objectName: member ? "memberTile-" + member.userId : ""
     implicitHeight: playing.length > 0 ? 48 : 42
+    activeFocusOnTab: true
     Accessible.role: Accessible.ListItem
-    Accessible.name: shownName
+    Accessible.name: shownName + ", " + ["offline", "online", "idle", "do not disturb"][status]
+                     + (playing.length > 0 ? ", playing " + playing : "")
+    Accessible.focusable: true
+    // The keyboard's way to the member menu a right click opens.
+    Keys.onMenuPressed: tile.menuRequested(tile.mapToItem(null, 16, tile.height / 2))
+    Keys.onReturnPressed: tile.menuRequested(tile.mapToItem(null, 16, tile.height / 2))
+    Keys.onUpPressed: event => event.accepted = tile._step(false)
+    Keys.onDownPressed: event => event.accepted = tile._step(true)
+    function _step(forward: bool): bool {
+        for (let p = tile.parent; p; p = p.parent) {
+            const region = p as FocusRegion
+            if (region)
+                return region.step(tile, forward, null)
+        }
+        return false
+    }
+
+    FocusHalo {
+        anchors.leftMargin: 6
+        anchors.rightMargin: 6
+        radius: 8
+        shown: tile.activeFocus
+    }
 
     Rectangle {
         anchors { fill: parent; leftMargin: 8; rightMargin: 8; topMargin: 1; bottomMargin: 1 }

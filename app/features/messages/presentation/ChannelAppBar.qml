@@ -20,12 +20,14 @@ Rectangle {
         spacing: 8
         MaterialIcon {
             anchors.verticalCenter: parent.verticalCenter
+            Accessible.ignored: true
             visible: !bar.cached || bar.channelType === "voice"
             name: bar.channelType === "voice" ? "volume_up" : "chat_bubble_outline"
         }
         AppText {
             anchors.verticalCenter: parent.verticalCenter
             visible: bar.cached && bar.channelType !== "voice"
+            Accessible.ignored: true
             text: "#"
             textStyle: AppTypography.titleMedium
             color: AppTheme.colors.textSecondary
@@ -35,6 +37,8 @@ Rectangle {
             objectName: "channelTitle"
             anchors.verticalCenter: parent.verticalCenter
             text: bar.channelName !== "" ? bar.channelName : "Direct Message"
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             textStyle: AppTypography.titleSmall
             lineHeight: 1
         }
@@ -44,9 +48,13 @@ Rectangle {
         spacing: 4
         IconButton { iconName: "search"; tip: "Search"; onClicked: bar.searchRequested() }
         IconButton {
+            objectName: "membersToggle"
             iconName: "group"
             tip: "Members"
             highlighted: bar.membersVisible
+            // A toggle to a screen reader: whether the member list is shown.
+            Accessible.checkable: true
+            Accessible.checked: bar.membersVisible
             onClicked: bar.membersToggled()
         }
     }

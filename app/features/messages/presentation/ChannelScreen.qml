@@ -102,8 +102,11 @@ Item {
             anchors.fill: parent
             visible: screen.channelType !== "voice" && screen.channelType !== "game"
 
-            Item {
+            FocusRegion {
                 id: messageArea
+                objectName: "messagesRegion"
+                regionName: "Messages"
+                entry: list.visible ? list : null
                 width: parent.width
                 height: parent.height - typing.height - replyBanner.height - editBanner.height - composerSlot.height
 
@@ -198,11 +201,18 @@ Item {
                 onClosed: screen.store.setEditTarget(null)
             }
 
-            Loader {
-                id: composerSlot
+            FocusRegion {
+                objectName: "composerRegion"
+                regionName: "Composer"
+                entry: screen.composerItem && screen.composerItem.field ? screen.composerItem.field : null
                 width: parent.width
-                height: implicitHeight
-                sourceComponent: screen.composer
+                height: composerSlot.height
+                Loader {
+                    id: composerSlot
+                    width: parent.width
+                    height: implicitHeight
+                    sourceComponent: screen.composer
+                }
             }
             Binding {
                 target: composerSlot.item
@@ -238,9 +248,14 @@ Item {
         anchors { right: parent.right; top: appBar.bottom; bottom: parent.bottom }
         width: screen.panes.membersWidth
         color: AppTheme.colors.surface
-        Loader {
+        FocusRegion {
+            objectName: "membersRegion"
+            regionName: "Members"
             anchors.fill: parent
-            sourceComponent: screen.membersPanel
+            Loader {
+                anchors.fill: parent
+                sourceComponent: screen.membersPanel
+            }
         }
     }
 }

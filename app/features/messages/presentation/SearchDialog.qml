@@ -46,6 +46,9 @@ AppDialog {
                 TextInput {
                     id: queryField
                     objectName: "searchQuery"
+                    Accessible.role: Accessible.EditableText
+                    Accessible.name: "Search messages"
+                    Accessible.focusable: true
                     anchors.left: icon.right
                     anchors.leftMargin: 8
                     anchors.right: parent.right
@@ -58,6 +61,7 @@ AppDialog {
                     AppText {
                         anchors.verticalCenter: parent.verticalCenter
                         visible: queryField.text.length === 0
+                        Accessible.ignored: true
                         text: "Search..."
                         textStyle: AppTypography.bodyMedium
                         color: AppTheme.colors.textMuted

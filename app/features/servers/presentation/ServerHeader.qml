@@ -15,8 +15,40 @@ Rectangle {
     readonly property bool owner: header.server !== undefined && header.server !== null
                                   && header.currentUserId.length > 0 && header.server.ownerId === header.currentUserId
 
+    objectName: "serverHeader"
     implicitHeight: 48
-    color: mouse.containsMouse || menu.visible ? AppTheme.colors.hover : "transparent"
+    color: mouse.containsMouse || menu.visible || activeFocus ? AppTheme.colors.hover : "transparent"
+    activeFocusOnTab: true
+    Accessible.role: Accessible.ButtonMenu
+    Accessible.name: (header.server ? header.server.name : "Server") + " menu"
+    Accessible.focusable: true
+    Accessible.onPressAction: header.toggleMenu()
+    Keys.onReturnPressed: header.toggleMenu()
+    Keys.onEnterPressed: header.toggleMenu()
+    Keys.onSpacePressed: header.toggleMenu()
+    Keys.onDownPressed: event => {
+        for (let p = header.parent; p; p = p.parent) {
+            const region = p as FocusRegion
+            if (region) {
+                event.accepted = region.step(header, true, null)
+                return
+            }
+        }
+        event.accepted = false
+    }
+
+    function toggleMenu() {
+        if (menu.visible)
+            menu.close()
+        else
+            menu.open()
+    }
+
+    FocusHalo {
+        anchors.margins: 2
+        radius: 6
+        shown: header.activeFocus && !menu.visible
+    }
 
     AppText {
         objectName: "serverName"
@@ -37,7 +69,7 @@ Rectangle {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: menu.visible ? menu.close() : menu.open()
+        onClicked: header.toggleMenu()
     }
 
     NavMenu {

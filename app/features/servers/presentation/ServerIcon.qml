@@ -19,12 +19,32 @@ Item {
     signal clicked()
 
     readonly property bool hovered: mouse.containsMouse
+    // Entering the rail by keyboard lands on the selected server.
+    readonly property bool regionCurrent: selected
 
     width: 56
     height: 48
+    activeFocusOnTab: true
     Accessible.role: Accessible.Button
-    Accessible.name: label
+    Accessible.name: label + (unread ? ", unread messages" : "")
+    Accessible.checkable: true
+    Accessible.checked: selected
+    Accessible.selected: selected
+    Accessible.focusable: true
     Accessible.onPressAction: icon.clicked()
+    Keys.onReturnPressed: icon.clicked()
+    Keys.onEnterPressed: icon.clicked()
+    Keys.onSpacePressed: icon.clicked()
+    Keys.onUpPressed: event => event.accepted = icon._step(false)
+    Keys.onDownPressed: event => event.accepted = icon._step(true)
+    function _step(forward: bool): bool {
+        for (let p = icon.parent; p; p = p.parent) {
+            const region = p as FocusRegion
+            if (region)
+                return region.step(icon, forward, null)
+        }
+        return false
+    }
 
     Rectangle {
         objectName: "indicatorBar"
@@ -87,6 +107,12 @@ Item {
         color: AppTheme.colors.danger
         border.width: 2
         border.color: AppTheme.colors.bg
+    }
+
+    FocusHalo {
+        anchors.fill: tile
+        radius: tile.radius + 2
+        shown: icon.activeFocus
     }
 
     MouseArea {

@@ -98,6 +98,18 @@ Rectangle {
             displayName: rail.user ? rail.user.displayName : ""
             avatarUrl: rail.user && rail.user.avatarUrl ? rail.user.avatarUrl : ""
             status: rail.user ? rail.user.status : undefined
+            activeFocusOnTab: visible
+            Accessible.role: Accessible.Button
+            Accessible.name: "User Settings"
+            Accessible.focusable: true
+            Accessible.onPressAction: rail.settingsRequested()
+            Keys.onReturnPressed: rail.settingsRequested()
+            Keys.onEnterPressed: rail.settingsRequested()
+            Keys.onSpacePressed: rail.settingsRequested()
+            FocusHalo {
+                radius: width / 2
+                shown: parent.activeFocus
+            }
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor

@@ -27,6 +27,58 @@ Item {
             AppContainer.router.go("/home")
     }
 
+    // The regions shown, in the order F6 visits them: the innermost ones, in the order of the items.
+    function regions(): list<Item> {
+        const found = []
+        const walk = item => {
+            if (!item.visible)
+                return
+            const before = found.length
+            const kids = item.children
+            for (let i = 0; i < kids.length; ++i)
+                walk(kids[i])
+            const region = item as FocusRegion
+            if (region && found.length === before)
+                found.push(region)
+        }
+        walk(body)
+        return found
+    }
+    function cycleRegions(forward: bool) {
+        const all = regions()
+        if (all.length === 0)
+            return
+        const focused = shell.Window.activeFocusItem
+        let at = -1
+        for (let i = 0; i < all.length && focused; ++i) {
+            if ((all[i] as FocusRegion).contains(focused))
+                at = i
+        }
+        const next = at < 0 ? (forward ? 0 : all.length - 1) : (at + (forward ? 1 : all.length - 1)) % all.length
+        ;(all[next] as FocusRegion).enter()
+    }
+    Shortcut {
+        sequence: "F6"
+        enabled: !shell.narrow
+        onActivated: shell.cycleRegions(true)
+    }
+    Shortcut {
+        sequence: "Shift+F6"
+        enabled: !shell.narrow
+        onActivated: shell.cycleRegions(false)
+    }
+    // After sign-in the keyboard starts on the current server of the rail; a page that takes the
+    // keyboard itself (a channel's composer) does so after this.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: {
+            const focused = shell.Window.activeFocusItem
+            if (!focused || !shell.regions().some(r => (r as FocusRegion).contains(focused)))
+                railRegion.enter()
+        }
+    }
+
     Loader {
         id: bannerLoader
         anchors { left: parent.left; right: parent.right; top: parent.top }
@@ -47,10 +99,17 @@ Item {
             anchors.fill: parent
             visible: !shell.narrow
 
-            Loader {
-                id: railLoader
+            FocusRegion {
+                id: railRegion
+                objectName: "railRegion"
+                regionName: "Servers"
+                width: railLoader.width
                 height: parent.height
-                sourceComponent: shell.rail
+                Loader {
+                    id: railLoader
+                    height: parent.height
+                    sourceComponent: shell.rail
+                }
             }
             Connections {
                 target: railLoader.item
@@ -63,9 +122,14 @@ Item {
                 width: shell.panes.sidebarWidth
                 height: parent.height
                 color: AppTheme.colors.surface
-                Loader {
+                FocusRegion {
+                    objectName: "sidebarRegion"
+                    regionName: "Channels"
                     anchors.fill: parent
-                    sourceComponent: shell.sidebar
+                    Loader {
+                        anchors.fill: parent
+                        sourceComponent: shell.sidebar
+                    }
                 }
             }
             PaneSplitter {
@@ -80,7 +144,7 @@ Item {
                 onResetRequested: shell.panes.resetSidebarWidth()
             }
             Loader {
-                width: parent.width - railLoader.width - (sidebarPane.visible ? sidebarPane.width + 1 : 0)
+                width: parent.width - railRegion.width - (sidebarPane.visible ? sidebarPane.width + 1 : 0)
                 height: parent.height
                 sourceComponent: shell.page
             }
