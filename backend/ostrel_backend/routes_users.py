@@ -6,9 +6,11 @@ import re
 
 from aiohttp import web
 
+from . import social
 from .context import backend_of, require_user
 from .errors import conflict, invalid, unauthorized
 from .records import user_json
+from .routes_servers import member_json
 from .routes_auth import (email_field, end_reset_links, issue_tokens, password_checks, password_field,
                           revoke_all_sessions)
 from .validation import Fields, json_body
@@ -62,7 +64,35 @@ async def patch_me(request: web.Request) -> web.Response:
     if status is not None and status != user["chosen_status"]:
         backend.hub.presence_changed(user["id"])
     row = backend.db.one("SELECT * FROM users WHERE id = ?", (user["id"],))
+    changed = {key for key in PROFILE_FIELDS if row[key] != user[key]}
+    if changed:
+        announce_profile(backend, row, changed)
     return web.json_response(me_json(row))
+
+
+# What others see of a person: a change to any of these reaches everyone who shows them.
+PROFILE_FIELDS = ("display_name", "avatar_url", "status_text", "bio", "banner_url")
+MEMBER_FIELDS = {"display_name", "avatar_url"}
+
+
+def announce_profile(backend, row, changed: set[str]) -> None:
+    """member_updated on every server of the user when a member row shows the change; user_updated
+    on the user's own topic (their other devices) and on the topics of friends and conversation peers."""
+    db = backend.db
+    hidden = social.blocked_ids(db, row["id"])
+    if changed & MEMBER_FIELDS:
+        for member in db.all("SELECT u.*, m.nickname, m.role_id, m.server_id FROM server_members m "
+                             "JOIN users u ON u.id = m.user_id WHERE m.user_id = ?", (row["id"],)):
+            body = member_json(backend, member)
+            backend.hub.broadcast(f"server:{member['server_id']}", "member_updated",
+                                  {"server_id": member["server_id"], "member": body},
+                                  masked_for=hidden, masked={"server_id": member["server_id"],
+                                                             "member": {**body, "status": 0}})
+    backend.hub.broadcast(f"user:{row['id']}", "user_updated", {"user": me_json(row)})
+    public = user_json(row, status=backend.user_status(row))
+    masked = {**public, "status": 0, "status_text": None, "last_seen_at": None}
+    for peer in sorted(social.presence_audience(db, row["id"])):
+        backend.hub.broadcast(f"user:{peer}", "user_updated", {"user": masked if peer in hidden else public})
 
 
 async def change_password(request: web.Request) -> web.Response:

@@ -383,6 +383,15 @@ NotificationsNotifier *AppContainer::notifications()
             [api](QStringList ids) { return fetchUnreadCounts(api, ids); },
             [api](QString serverId) { return fetchServerUnread(api, serverId); }};
         m_notifications = std::make_unique<NotificationsNotifier>(std::move(services));
+        // Messages show their author's name and picture as they were when loaded; a profile change
+        // reaches the stores through here, as they listen only to their channels.
+        QObject::connect(m_notifications.get(), &NotificationsNotifier::profileEvent, this,
+                         [this](const QString &event, const QJsonObject &payload) {
+                             if (!m_messagesFamily)
+                                 return;
+                             if (const std::optional<AuthorProfile> profile = authorProfileFromEvent(event, payload))
+                                 m_messagesFamily->applyAuthorProfile(*profile);
+                         });
     }
     return m_notifications.get();
 }

@@ -92,6 +92,36 @@ private slots:
         QVERIFY(f.auth.isLoggedIn());
     }
 
+    // The profile changed on another device or in the settings window: the signed-in user's own
+    // record takes the new name and picture; the status stays with the presence events.
+    void ownProfileEvents_data()
+    {
+        QTest::addColumn<QJsonObject>("payload");
+        QTest::addColumn<QString>("displayName");
+        QTest::addColumn<QString>("avatarUrl");
+        const char *changed = R"({"user":{"id":"u1","username":"ada","display_name":"Ada L","status":0,
+            "avatar_url":"http://cdn.test/ada.png","created_at":"2024-03-01T10:00:00Z"}})";
+        QTest::newRow("own record") << json(changed) << u"Ada L"_s << u"http://cdn.test/ada.png"_s;
+        QTest::newRow("someone else's") << json(R"({"user":{"id":"u2","username":"bo","display_name":"Bo",
+            "created_at":"2024-03-01T10:00:00Z"}})") << u"Ada"_s << QString();
+        QTest::newRow("not a user") << json(R"({"user":{"id":"u1"}})") << u"Ada"_s << QString();
+        QTest::newRow("no user") << json(R"({"id":"u1","display_name":"Ada L"})") << u"Ada"_s << QString();
+    }
+    void ownProfileEvents()
+    {
+        QFETCH(QJsonObject, payload);
+        QFETCH(QString, displayName);
+        QFETCH(QString, avatarUrl);
+        SessionFixture f;
+        f.signedInAsAda();
+        f.auth._onPresenceEvent({u"user:u1"_s, u"user_updated"_s, payload});
+        const std::optional<User> user = f.auth.currentUser();
+        QVERIFY(user && f.auth.isLoggedIn());
+        QCOMPARE(user->displayName, displayName);
+        QCOMPARE(user->avatarUrl.value_or(QString()), avatarUrl);
+        QCOMPARE(user->status, UserStatus::online);
+    }
+
     void presenceWithoutUserChangesNothing()
     {
         SessionFixture f;

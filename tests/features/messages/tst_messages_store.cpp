@@ -462,6 +462,92 @@ private slots:
         }
     }
 
+    // A new name or picture reaches the messages already on screen: only the rows of that person
+    // (their own, or quoting them) change, each with its own dataChanged, and nothing is fetched.
+    void profileChangeRestylesThatPersonsRows_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QJsonObject>("payload");
+        QTest::addColumn<QList<int>>("changedRows");
+
+        const QJsonObject bob{{u"display_name"_s, u"Bob B"_s}, {u"avatar_url"_s, u"http://cdn.test/bob.png"_s}};
+        QJsonObject member = bob;
+        member.insert(u"user_id"_s, u"u2"_s);
+        member.insert(u"username"_s, u"bob"_s);
+        QJsonObject user = bob;
+        user.insert(u"id"_s, u"u2"_s);
+        user.insert(u"username"_s, u"bob"_s);
+        QTest::newRow("member update from a server")
+            << u"member_updated"_s << QJsonObject{{u"server_id"_s, u"s1"_s}, {u"member"_s, member}} << QList<int>{0, 1, 2};
+        QTest::newRow("user update from a friend")
+            << u"user_updated"_s << QJsonObject{{u"user"_s, user}} << QList<int>{0, 1, 2};
+        QJsonObject someoneElse = user;
+        someoneElse.insert(u"id"_s, u"u9"_s);
+        QTest::newRow("someone without messages here")
+            << u"user_updated"_s << QJsonObject{{u"user"_s, someoneElse}} << QList<int>{};
+        QJsonObject nameless = member;
+        nameless.remove(u"display_name"_s);
+        QTest::newRow("no display name")
+            << u"member_updated"_s << QJsonObject{{u"server_id"_s, u"s1"_s}, {u"member"_s, nameless}} << QList<int>{};
+        QTest::newRow("another event")
+            << u"member_joined"_s << QJsonObject{{u"server_id"_s, u"s1"_s}, {u"member"_s, member}} << QList<int>{};
+    }
+    void profileChangeRestylesThatPersonsRows()
+    {
+        QFETCH(QString, event);
+        QFETCH(QJsonObject, payload);
+        QFETCH(QList<int>, changedRows);
+        FakeMessagesGateway gateway;
+        ManualClock clock;
+        MessagesFamily family(gateway, [] { return std::optional<User>(alice()); }, clock);
+        MessagesNotifier *store = family.get(kChannel);
+        QAbstractItemModelTester tester(store, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        // Oldest first once shown: bob, cid quoting bob, bob signing as a webhook, cid.
+        auto by = [](const QString &id, const QString &author) {
+            QJsonObject json = messageJson(id);
+            json.insert(u"author_id"_s, author);
+            json.insert(u"author_display_name"_s, author == u"u2"_s ? u"Bob"_s : u"Cid"_s);
+            return json;
+        };
+        QJsonObject quoting = by(u"2"_s, u"u3"_s);
+        quoting.insert(u"reply_to"_s, by(u"1"_s, u"u2"_s));
+        QJsonObject hook = by(u"3"_s, u"u2"_s);
+        hook.insert(u"author_display_name"_s, u"Deploy bot"_s);
+        hook.insert(u"metadata"_s, QJsonObject{{u"webhook_username"_s, u"Deploy bot"_s}});
+        FakeMessagesGateway::answer(gateway.open(u"GET"_s, kHistory).first(),
+                                    QJsonObject{{u"messages"_s, QJsonArray{by(u"4"_s, u"u3"_s), hook, quoting, by(u"1"_s, u"u2"_s)}},
+                                                {u"has_more"_s, false}});
+        QCOMPARE(idsOf(*store), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+        const QList<Message> before = store->messages();
+        QSignalSpy changed(store, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(store, &QAbstractItemModel::modelReset);
+
+        const std::optional<AuthorProfile> profile = authorProfileFromEvent(event, payload);
+        if (profile)
+            family.applyAuthorProfile(*profile);
+
+        QList<int> rows;
+        for (const QList<QVariant> &signal : changed) {
+            QCOMPARE(signal.at(0).toModelIndex().row(), signal.at(1).toModelIndex().row());
+            rows << signal.at(0).toModelIndex().row();
+        }
+        QCOMPARE(rows, changedRows);
+        QCOMPARE(reset.size(), 0);
+        const QList<Message> &after = store->messages();
+        for (int row = 0; row < after.size(); ++row)
+            if (!changedRows.contains(row))
+                QCOMPARE(after.at(row), before.at(row));
+        if (changedRows.isEmpty())
+            return;
+        QCOMPARE(after.at(0).authorDisplayName, u"Bob B"_s);
+        QCOMPARE(after.at(0).authorAvatarUrl, u"http://cdn.test/bob.png"_s);
+        QCOMPARE(after.at(1).authorDisplayName, u"Cid"_s);
+        QCOMPARE(after.at(1).replyTo->authorDisplayName, u"Bob B"_s);
+        QCOMPARE(after.at(2).authorDisplayName, u"Deploy bot"_s);
+        QCOMPARE(after.at(2).authorAvatarUrl, u"http://cdn.test/bob.png"_s);
+        QCOMPARE(gateway.made(u"GET"_s, kHistory).size(), 1);
+    }
+
     void newMessagesAreAcknowledgedOnlyWhileActive()
     {
         Fixture f;

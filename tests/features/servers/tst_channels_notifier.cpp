@@ -305,6 +305,18 @@ private slots:
         QTest::newRow("a join without a member record is ignored")
             << u"member_joined"_s << QJsonObject{{u"server_id"_s, u"s1"_s}, {u"member"_s, QJsonObject{{u"username"_s, u"x"_s}}}}
             << QStringList{u"ann"_s, u"bob"_s};
+        // A new name and picture chosen in the profile editor, or a new role.
+        const QJsonObject annProfile{{u"user_id"_s, u"u1"_s}, {u"username"_s, u"ann"_s}, {u"display_name"_s, u"Ann B"_s},
+                                     {u"avatar_url"_s, u"http://cdn.test/ann.png"_s}, {u"role_id"_s, u"r1"_s}, {u"status"_s, 0}};
+        QTest::newRow("an update replaces the member where it stands")
+            << u"member_updated"_s << QJsonObject{{u"server_id"_s, u"s1"_s}, {u"member"_s, annProfile}}
+            << QStringList{u"Ann B"_s, u"bob"_s};
+        QTest::newRow("an update of someone not listed adds nobody")
+            << u"member_updated"_s << QJsonObject{{u"server_id"_s, u"s1"_s}, {u"member"_s, cid}}
+            << QStringList{u"ann"_s, u"bob"_s};
+        QTest::newRow("another server's update is ignored")
+            << u"member_updated"_s << QJsonObject{{u"server_id"_s, u"s9"_s}, {u"member"_s, annProfile}}
+            << QStringList{u"ann"_s, u"bob"_s};
     }
     void membershipEventsReachTheList()
     {
@@ -330,6 +342,11 @@ private slots:
         for (const ServerMemberInfo &member : members.members())
             names << memberShownName(member);
         QCOMPARE(names, expected);
+        // What is shown for a member is exactly the record that arrived: picture and role included.
+        const QJsonObject sent = payload[u"member"_s].toObject();
+        for (const ServerMemberInfo &member : members.members())
+            if (member.userId == sent[u"user_id"_s].toString() && names.contains(u"Ann B"_s))
+                QCOMPARE(member, ServerMemberInfo::fromJson(sent));
         // Nothing was fetched again for it.
         QCOMPARE(rig.requestsTo(u"/servers/s1/members"_s), 1);
     }

@@ -10,6 +10,8 @@
 #include "shared/models/json_format_error.h"
 #include "shared/models/record_support.h"
 
+#include <QDebug>
+
 #include <QJsonObject>
 #include <QTimer>
 #include <QtDebug>
@@ -244,6 +246,10 @@ void AuthNotifier::setStatusLocally(UserStatus status)
 
 void AuthNotifier::_onPresenceEvent(const RealtimeFrame &frame)
 {
+    if (frame.event == u"user_updated"_s) {
+        _onOwnProfileEvent(frame.payload);
+        return;
+    }
     if (frame.event != kPresenceUpdate)
         return;
     const QJsonObject &payload = frame.payload;
@@ -255,6 +261,23 @@ void AuthNotifier::_onPresenceEvent(const RealtimeFrame &frame)
                                                                : payload.value(u"status"_s);
     if (const auto status = statusFrom(raw))
         setStatusLocally(*status);
+}
+
+void AuthNotifier::_onOwnProfileEvent(const QJsonObject &payload)
+{
+    // Another device (or the settings window) changed the profile: take the record as sent, but
+    // keep the status this client knows, which presence events own.
+    const std::optional<User> own = currentUser();
+    if (!own || m_status != Status::Data)
+        return;
+    try {
+        const User user = userFrom(payload.value(u"user"_s));
+        if (user.id != own->id)
+            return;
+        setData(AuthState{m_value->isLoggedIn, user.with(&User::status, own->status)});
+    } catch (const std::exception &error) {
+        qDebug().noquote() << u"[Auth] ignored a user_updated event: %1"_s.arg(QString::fromUtf8(error.what()));
+    }
 }
 
 void AuthNotifier::submitLogin(const QString &email, const QString &password)

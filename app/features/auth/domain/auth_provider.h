@@ -3,6 +3,7 @@
 #include "core/network/friendly_errors.h"
 #include "shared/models/user.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -91,6 +92,7 @@ public:
 
     // The handler of the own presence topic.
     void _onPresenceEvent(const RealtimeFrame &frame);
+    void _onOwnProfileEvent(const QJsonObject &payload);
 
     // For views: each starts the operation and reports through the state.
     Q_INVOKABLE void submitLogin(const QString &email, const QString &password);

@@ -57,25 +57,28 @@ std::optional<QList<ServerMemberInfo>> applyMembership(const QList<ServerMemberI
     const QJsonValue server = payload[u"server_id"_s];
     if (server.isString() && server.toString() != serverId)
         return std::nullopt;
-    if (event == u"member_joined"_s) {
+    if (event == u"member_joined"_s || event == u"member_updated"_s) {
         const QJsonValue member = payload[u"member"_s];
         if (!member.isObject())
             return std::nullopt;
-        ServerMemberInfo joined;
+        ServerMemberInfo incoming;
         try {
-            joined = ServerMemberInfo::fromJson(member.toObject());
+            incoming = ServerMemberInfo::fromJson(member.toObject());
         } catch (const std::exception &error) {
-            qDebug().noquote() << u"[Members] ignored a member_joined event: %1"_s.arg(QString::fromUtf8(error.what()));
+            qDebug().noquote() << u"[Members] ignored a %1 event: %2"_s.arg(event, QString::fromUtf8(error.what()));
             return std::nullopt;
         }
         QList<ServerMemberInfo> next = members;
         for (ServerMemberInfo &listed : next) {
-            if (listed.userId == joined.userId) {
-                listed = joined;
+            if (listed.userId == incoming.userId) {
+                listed = incoming;
                 return next;
             }
         }
-        next << joined;
+        // An update of someone not listed raced their departure; the next reload settles it.
+        if (event == u"member_updated"_s)
+            return std::nullopt;
+        next << incoming;
         return next;
     }
     if (event == u"member_left"_s) {

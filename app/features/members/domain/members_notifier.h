@@ -24,13 +24,14 @@ QList<ServerMemberInfo> offlineMembers(const QList<ServerMemberInfo> &members);
 // The list after a "presence_update" payload; none when the payload is not one to apply.
 std::optional<QList<ServerMemberInfo>> applyPresence(const QList<ServerMemberInfo> &members, const QJsonObject &payload);
 // The list after a "member_joined" (the member is added last, as the list is ordered by joining,
-// or replaced when already listed) or "member_left" payload; none when the payload is not one to
-// apply or belongs to another server.
+// or replaced when already listed), "member_updated" (the listed member is replaced where it stands:
+// a new role, name or picture) or "member_left" payload; none when the payload is not one to apply
+// or belongs to another server.
 std::optional<QList<ServerMemberInfo>> applyMembership(const QList<ServerMemberInfo> &members, const QString &serverId,
                                                        const QString &event, const QJsonObject &payload);
 
 // One server's member list with live presence. While it lives it keeps the server's topic joined,
-// applies presence changes, joins and departures as they come and fetches the list again when the connection returns.
+// applies presence changes, joins, updates and departures as they come and fetches the list again when the connection returns.
 class MembersNotifier : public QObject {
     Q_OBJECT
     QML_ELEMENT

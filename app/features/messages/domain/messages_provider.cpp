@@ -72,6 +72,30 @@ bool carriesNonce(const Message &message, const QString &nonce)
 
 } // namespace
 
+std::optional<AuthorProfile> authorProfileFromEvent(const QString &event, const QJsonObject &payload)
+{
+    QJsonObject person;
+    QString idKey;
+    if (event == u"member_updated"_s) {
+        person = payload.value(u"member"_s).toObject();
+        idKey = u"user_id"_s;
+    } else if (event == u"user_updated"_s) {
+        person = payload.value(u"user"_s).toObject();
+        idKey = u"id"_s;
+    } else {
+        return std::nullopt;
+    }
+    const QJsonValue id = person.value(idKey);
+    const QJsonValue name = person.value(u"display_name"_s);
+    const QJsonValue avatar = person.value(u"avatar_url"_s);
+    if (!id.isString() || id.toString().isEmpty() || !name.isString() || !(avatar.isString() || avatar.isNull()))
+        return std::nullopt;
+    AuthorProfile profile{id.toString(), name.toString(), std::nullopt};
+    if (avatar.isString() && !avatar.toString().isEmpty())
+        profile.avatarUrl = avatar.toString();
+    return profile;
+}
+
 MessagesNotifier::MessagesNotifier(QString channelId, MessagesGateway &gateway, CurrentUserSource currentUser,
                                    Clock &clock, QObject *parent)
     : QAbstractListModel(parent)
@@ -583,6 +607,36 @@ void MessagesNotifier::_handleMessageUpdated(const QJsonObject &payload)
     }
 }
 
+void MessagesNotifier::applyAuthorProfile(const AuthorProfile &profile)
+{
+    auto restyled = [&profile](const Message &message) {
+        // A webhook signs each of its messages with a name of its own.
+        const bool signedByWebhook = message.metadata && message.metadata->value(u"webhook_username"_s).isString();
+        return message.with(&Message::authorDisplayName, signedByWebhook ? message.authorDisplayName
+                                                                          : std::optional<QString>(profile.displayName))
+            .with(&Message::authorAvatarUrl, profile.avatarUrl);
+    };
+    for (int row = 0; row < m_rows.size(); ++row) {
+        const Message &held = m_rows.at(row);
+        Message next = held.authorId == profile.userId ? restyled(held) : held;
+        if (held.replyTo && held.replyTo->authorId == profile.userId)
+            next.replyTo = restyled(*held.replyTo);
+        if (next == held)
+            continue;
+        m_rows[row] = std::move(next);
+        emit dataChanged(index(row), index(row));
+    }
+    // The reply bar and the edit bar quote a held message: keep them in step with the rows.
+    if (m_replyTarget && m_replyTarget->authorId == profile.userId && restyled(*m_replyTarget) != *m_replyTarget) {
+        m_replyTarget = restyled(*m_replyTarget);
+        emit replyTargetChanged();
+    }
+    if (m_editTarget && m_editTarget->authorId == profile.userId && restyled(*m_editTarget) != *m_editTarget) {
+        m_editTarget = restyled(*m_editTarget);
+        emit editTargetChanged();
+    }
+}
+
 void MessagesNotifier::_handleMessageDeleted(const QJsonObject &payload)
 {
     const QString id = idText(payload.value(u"id"_s));
@@ -701,6 +755,12 @@ void MessagesFamily::clear()
         delete entry.store;
     if (!entries.isEmpty())
         emit cleared();
+}
+
+void MessagesFamily::applyAuthorProfile(const AuthorProfile &profile)
+{
+    for (const Entry &entry : std::as_const(m_entries))
+        entry.store->applyAuthorProfile(profile);
 }
 
 void MessagesFamily::_onActivated(MessagesNotifier *store)

@@ -25,6 +25,18 @@ class MessagesGateway;
 // events). None means nobody is signed in.
 using CurrentUserSource = std::function<std::optional<User>()>;
 
+// A person's name and picture as the messages they wrote show them.
+struct AuthorProfile {
+    QString userId;
+    QString displayName;
+    std::optional<QString> avatarUrl;
+    bool operator==(const AuthorProfile &) const = default;
+};
+
+// The profile a "member_updated" ({member}) or "user_updated" ({user}) payload carries; none for
+// any other event or a payload without a user id and a display name.
+std::optional<AuthorProfile> authorProfileFromEvent(const QString &event, const QJsonObject &payload);
+
 // The store of one channel's messages (server channels and direct conversations alike): the newest
 // page of history, older pages on demand, live events of "channel:<id>", optimistic sends matched
 // to the server's copy by nonce, and the channel's typing users, reply target and edit target.
@@ -126,6 +138,8 @@ public:
 
     // Feeds one realtime frame of this channel's topic (also what the subscription calls).
     void handleEvent(const QString &event, const QJsonObject &payload);
+    // Shows the person's new name and picture on every held message they wrote or that quotes them.
+    void applyAuthorProfile(const AuthorProfile &profile);
 
 signals:
     void statusChanged();
@@ -216,6 +230,8 @@ public:
     void release(const QString &channelId);
     // Drops every store (the signed-in user changed).
     void clear();
+    // Hands a profile change to every store (they are not on the topics that announce it).
+    void applyAuthorProfile(const AuthorProfile &profile);
     MessagesNotifier *find(const QString &channelId) const;
     int holders(const QString &channelId) const;
 

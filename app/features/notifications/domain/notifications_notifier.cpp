@@ -152,6 +152,8 @@ void NotificationsNotifier::_onPersonalEvent(const RealtimeFrame &frame)
         emit pendingRequestsInvalidated();
         _addNotification(nameIn(payload, u"by"_s, false) + u" accepted your friend request"_s, payload,
                          u"Friend Added"_s, u"friend_accepted"_s);
+    } else if (event == u"user_updated"_s) {
+        emit profileEvent(event, payload);
     } else if (event == u"new_dm"_s) {
         emit conversationsInvalidated();
     } else if (event == u"new_dm_message"_s) {
@@ -173,6 +175,10 @@ void NotificationsNotifier::_onPersonalEvent(const RealtimeFrame &frame)
 
 void NotificationsNotifier::_onServerEvent(const RealtimeFrame &frame)
 {
+    if (frame.event == u"member_updated"_s) {
+        emit profileEvent(frame.event, frame.payload);
+        return;
+    }
     if (frame.event != u"channel_activity"_s)
         return;
     const QJsonValue channel = frame.payload.value(u"channel_id"_s);

@@ -93,6 +93,9 @@ signals:
     void pendingRequestsInvalidated();
     void friendsInvalidated();
     void conversationsInvalidated();
+    // Someone's profile changed: "member_updated" from a server topic or "user_updated" from the
+    // personal one, for the holders that show people but listen to neither topic.
+    void profileEvent(const QString &event, const QJsonObject &payload);
 
 private:
     void _build();
