@@ -448,7 +448,7 @@ async def test_profile_with_mutual_servers(api, people):
     assert (profile["id"], profile["username"], profile["bio"], profile["status_text"]) == \
         (bob["user"]["id"], "bob", "AWP or nothing", "afk")
     assert profile["mutual_servers"] == 2 and profile["bot"] is False and profile["created_at"]
-    assert [s["name"] for s in profile["mutual_server_list"]] == ["One", "Two"]
+    assert sorted(s["name"] for s in profile["mutual_server_list"]) == ["One", "Two"]  # created in the same instant
     assert set(profile["mutual_server_list"][0]) == {"id", "name", "icon_url"}
     assert profile["friendship_status"] == "none" and "email" not in profile
 
