@@ -4,6 +4,7 @@
 #include "core/router/app_router.h"
 #include "core/settings/prefs_controller.h"
 #include "core/state/app_container.h"
+#include "deployment_defaults.h"
 #include "features/auth/domain/auth_provider.h"
 #include "features/settings/domain/settings_model.h"
 
@@ -78,7 +79,7 @@ SettingsModule *SettingsModule::create(QQmlEngine *, QJSEngine *)
 
 QString SettingsModule::version()
 {
-    return u"1.14.0"_s;
+    return QStringLiteral(OSTREL_VERSION);
 }
 
 StoredSetting *SettingsModule::stored(const QString &key) const
