@@ -7,11 +7,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // "id:status" or "id:status:Display Name"; the user name is the id.
-QList<FriendInfo> friendsOf(const QStringList &specs)
+QList<FriendInfo> friendsOf(const QStringList &layouts)
 {
     QList<FriendInfo> list;
-    for (const QString &spec : specs) {
-        const QStringList parts = spec.split(u':');
+    for (const QString &layout : layouts) {
+        const QStringList parts = layout.split(u':');
         FriendInfo info;
         info.userId = parts[0];
         info.username = parts[0];

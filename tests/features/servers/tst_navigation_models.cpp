@@ -16,10 +16,10 @@ namespace {
 
 // A tree written as "k1:a,b|k2:c": categories by id, each with its channel ids; "a=Alpha" names a
 // channel other than by its id.
-QJsonObject treeJson(const QString &spec)
+QJsonObject treeJson(const QString &layout)
 {
     QJsonArray categories;
-    for (const QString &part : spec.split(u'|', Qt::SkipEmptyParts)) {
+    for (const QString &part : layout.split(u'|', Qt::SkipEmptyParts)) {
         const QString id = part.section(u':', 0, 0);
         QJsonArray channels;
         for (const QString &channel : part.section(u':', 1).split(u',', Qt::SkipEmptyParts)) {
@@ -33,13 +33,13 @@ QJsonObject treeJson(const QString &spec)
     }
     return QJsonObject{{u"categories"_s, categories}};
 }
-QByteArray treeAnswerOf(const QString &spec)
+QByteArray treeAnswerOf(const QString &layout)
 {
-    return QJsonDocument(treeJson(spec)).toJson(QJsonDocument::Compact);
+    return QJsonDocument(treeJson(layout)).toJson(QJsonDocument::Compact);
 }
-QList<ChannelCategory> treeOf(const QString &spec)
+QList<ChannelCategory> treeOf(const QString &layout)
 {
-    return ChannelsNotifier::decodeTree(treeJson(spec));
+    return ChannelsNotifier::decodeTree(treeJson(layout));
 }
 
 QStringList keysOf(const QAbstractItemModel &model)

@@ -33,9 +33,9 @@ QStringList navWithCounts(const SettingsScreenState &state)
 }
 
 // Every row of the catalogue that edits a general preference, with a value other than its default.
-QList<QPair<SettingSpec, QVariant>> prefRows()
+QList<QPair<SettingDef, QVariant>> prefRows()
 {
-    QList<QPair<SettingSpec, QVariant>> out;
+    QList<QPair<SettingDef, QVariant>> out;
     for (const auto &section : buildSettingsSections())
         for (const auto &group : section.groups)
             for (const auto &row : group.rows) {

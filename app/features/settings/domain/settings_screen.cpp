@@ -47,10 +47,10 @@ void SettingsScreenState::setSelectedSection(const QString &key)
 QList<QPair<SettingsSection, int>> SettingsScreenState::listed() const
 {
     QList<QPair<SettingsSection, int>> out;
-    for (const auto &spec : m_sections) {
-        const int count = spec.matchCount(m_query);
+    for (const auto &def : m_sections) {
+        const int count = def.matchCount(m_query);
         if (m_query.isEmpty() || count > 0)
-            out.append({spec.section, count});
+            out.append({def.section, count});
     }
     return out;
 }
@@ -103,25 +103,25 @@ QStringList SettingsScreenState::panels() const
     const auto section = shown();
     if (!section || !m_query.isEmpty())
         return {};
-    for (const auto &spec : m_sections)
-        if (spec.section == *section)
-            return spec.panels;
+    for (const auto &def : m_sections)
+        if (def.section == *section)
+            return def.panels;
     return {};
 }
 
-QList<SettingsGroupSpec> SettingsScreenState::shownGroups() const
+QList<SettingsGroupDef> SettingsScreenState::shownGroups() const
 {
     const auto section = shown();
-    QList<SettingsGroupSpec> out;
+    QList<SettingsGroupDef> out;
     if (!section)
         return out;
-    for (const auto &spec : m_sections) {
-        if (spec.section != *section)
+    for (const auto &def : m_sections) {
+        if (def.section != *section)
             continue;
-        for (const auto &group : spec.groups) {
-            SettingsGroupSpec matching{group.title, {}};
+        for (const auto &group : def.groups) {
+            SettingsGroupDef matching{group.title, {}};
             for (const auto &row : group.rows)
-                if (spec.rowMatches(row, m_query))
+                if (def.rowMatches(row, m_query))
                     matching.rows.append(row);
             if (!matching.rows.isEmpty())
                 out.append(matching);

@@ -23,7 +23,7 @@ class SettingsScreenState : public QObject {
     Q_PROPERTY(QString shownTitle READ shownTitle NOTIFY contentChanged)
     Q_PROPERTY(QString shownSubtitle READ shownSubtitle NOTIFY contentChanged)
     Q_PROPERTY(QStringList panels READ panels NOTIFY contentChanged)
-    // The groups with a matching row: { title, rows: [row…] } (see SettingSpec::toVariant).
+    // The groups with a matching row: { title, rows: [row…] } (see SettingDef::toVariant).
     Q_PROPERTY(QVariantList groups READ groups NOTIFY contentChanged)
     // The keys of the general preferences that differ from their defaults.
     Q_PROPERTY(QStringList modifiedKeys READ modifiedKeys NOTIFY modifiedKeysChanged)
@@ -67,10 +67,10 @@ private:
     PrefsController &prefs() const;
     void rebuild();
     void refreshModified();
-    QList<SettingsGroupSpec> shownGroups() const;
+    QList<SettingsGroupDef> shownGroups() const;
 
     PrefsController *m_prefs = nullptr;
-    QList<SectionSpec> m_sections;
+    QList<SectionDef> m_sections;
     SettingsSection m_selected = SettingsSection::account;
     QString m_query;
     QStringList m_modifiedKeys;

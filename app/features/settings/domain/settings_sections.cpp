@@ -9,42 +9,42 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using Builder = SectionSpec (*)();
+using Builder = SectionDef (*)();
 
-SettingSpec row(QString id, QString icon, QString label, std::optional<QString> description, QStringList keywords)
+SettingDef row(QString id, QString icon, QString label, std::optional<QString> description, QStringList keywords)
 {
-    SettingSpec spec;
-    spec.id = std::move(id);
-    spec.icon = std::move(icon);
-    spec.label = std::move(label);
-    spec.description = std::move(description);
-    spec.keywords = std::move(keywords);
-    return spec;
+    SettingDef def;
+    def.id = std::move(id);
+    def.icon = std::move(icon);
+    def.label = std::move(label);
+    def.description = std::move(description);
+    def.keywords = std::move(keywords);
+    return def;
 }
 
-SettingSpec action(SettingSpec spec, QString what)
+SettingDef action(SettingDef def, QString what)
 {
-    spec.action = std::move(what);
-    return spec;
+    def.action = std::move(what);
+    return def;
 }
 
-SettingSpec toggle(SettingSpec spec, SettingBinding binding, QString key, QString on = {}, QString off = {})
+SettingDef toggle(SettingDef def, SettingBinding binding, QString key, QString on = {}, QString off = {})
 {
-    spec.control = SettingControl::toggle;
-    spec.binding = binding;
-    spec.bindingKey = std::move(key);
-    spec.descriptionOn = std::move(on);
-    spec.descriptionOff = std::move(off);
-    return spec;
+    def.control = SettingControl::toggle;
+    def.binding = binding;
+    def.bindingKey = std::move(key);
+    def.descriptionOn = std::move(on);
+    def.descriptionOff = std::move(off);
+    return def;
 }
 
-SectionSpec account()
+SectionDef account()
 {
-    SettingSpec email = action(row(u"account.email"_s, u"alternate_email"_s, u"Email"_s, std::nullopt,
+    SettingDef email = action(row(u"account.email"_s, u"alternate_email"_s, u"Email"_s, std::nullopt,
                                    {u"address"_s, u"mail"_s, u"login"_s, u"sign in"_s}),
                                u"changeEmail"_s);
     email.dynamicDescription = u"email"_s;
-    SettingSpec userId = action(row(u"account.user_id"_s, u"badge"_s, u"Copy user ID"_s, std::nullopt,
+    SettingDef userId = action(row(u"account.user_id"_s, u"badge"_s, u"Copy user ID"_s, std::nullopt,
                                     {u"id"_s, u"identifier"_s, u"developer"_s}),
                                 u"copyUserId"_s);
     userId.dynamicDescription = u"userId"_s;
@@ -66,21 +66,21 @@ SectionSpec account()
                       u"github"_s)}}}};
 }
 
-SectionSpec privacy()
+SectionDef privacy()
 {
     return {SettingsSection::privacy, {u"blockedUsers"_s}, {}};
 }
 
-SectionSpec appearance()
+SectionDef appearance()
 {
-    SettingSpec theme = row(u"appearance.theme"_s, u"palette"_s, u"Theme"_s, u"Follows your system when set to System"_s,
+    SettingDef theme = row(u"appearance.theme"_s, u"palette"_s, u"Theme"_s, u"Follows your system when set to System"_s,
                             {u"dark"_s, u"light"_s, u"colour"_s, u"color"_s, u"night"_s});
     theme.control = SettingControl::segmented;
     theme.binding = SettingBinding::holder;
     theme.bindingKey = u"themeMode"_s;
     theme.options = {{u"dark"_s, u"Dark"_s}, {u"light"_s, u"Light"_s}, {u"system"_s, u"System"_s}};
 
-    SettingSpec window = row(u"appearance.grouping_window"_s, u"timer"_s, u"Grouping window"_s,
+    SettingDef window = row(u"appearance.grouping_window"_s, u"timer"_s, u"Grouping window"_s,
                              u"How close together messages must be to group"_s,
                              {u"minutes"_s, u"time"_s, u"gap"_s, u"run"_s});
     window.control = SettingControl::stepper;
@@ -91,7 +91,7 @@ SectionSpec appearance()
     window.step = 1;
     window.unit = u"min"_s;
 
-    SettingSpec clock = row(u"appearance.clock"_s, u"schedule"_s, u"Clock"_s, u"How times are written on messages"_s,
+    SettingDef clock = row(u"appearance.clock"_s, u"schedule"_s, u"Clock"_s, u"How times are written on messages"_s,
                             {u"24 hour"_s, u"12 hour"_s, u"am"_s, u"pm"_s, u"time"_s});
     clock.control = SettingControl::segmented;
     clock.binding = SettingBinding::pref;
@@ -116,7 +116,7 @@ SectionSpec appearance()
                       u"Every launch starts from the default widths"_s)}}}};
 }
 
-SectionSpec accessibility()
+SectionDef accessibility()
 {
     return {SettingsSection::accessibility,
             {},
@@ -139,9 +139,9 @@ SectionSpec accessibility()
                       SettingBinding::pref, GeneralPrefs::alwaysShowTimestamps.key)}}}};
 }
 
-SectionSpec textImages()
+SectionDef textImages()
 {
-    SettingSpec width = row(u"text.embed_width"_s, u"photo_size_select_large"_s, u"Largest image size"_s,
+    SettingDef width = row(u"text.embed_width"_s, u"photo_size_select_large"_s, u"Largest image size"_s,
                             u"How wide an inline image is allowed to be"_s,
                             {u"width"_s, u"size"_s, u"thumbnail"_s, u"big"_s});
     width.control = SettingControl::slider;
@@ -172,7 +172,7 @@ SectionSpec textImages()
                width}}}};
 }
 
-SectionSpec notifications()
+SectionDef notifications()
 {
     return {SettingsSection::notifications,
             {u"mutedServers"_s},
@@ -199,16 +199,16 @@ SectionSpec notifications()
                       SettingBinding::holder, u"voiceSounds"_s)}}}};
 }
 
-SectionSpec voice()
+SectionDef voice()
 {
-    SettingSpec quality = row(u"voice.share_quality"_s, u"screen_share"_s, u"Quality"_s, std::nullopt,
+    SettingDef quality = row(u"voice.share_quality"_s, u"screen_share"_s, u"Quality"_s, std::nullopt,
                               {u"resolution"_s, u"fps"_s, u"bitrate"_s, u"stream"_s});
     quality.control = SettingControl::shareQuality;
     quality.binding = SettingBinding::stored;
     quality.bindingKey = u"screen_share_quality"_s;
     quality.dynamicDescription = u"shareQuality"_s;
 
-    SettingSpec brightness = row(u"voice.share_brightness"_s, u"brightness_medium"_s, u"Brightness"_s, std::nullopt,
+    SettingDef brightness = row(u"voice.share_brightness"_s, u"brightness_medium"_s, u"Brightness"_s, std::nullopt,
                                  {u"dim"_s, u"exposure"_s, u"bright"_s});
     brightness.control = SettingControl::slider;
     brightness.binding = SettingBinding::stored;
@@ -235,7 +235,7 @@ SectionSpec voice()
              {u"Screen share"_s, {quality, brightness}}}};
 }
 
-SectionSpec keybinds()
+SectionDef keybinds()
 {
     struct Bind {
         const char16_t *group;
@@ -260,26 +260,26 @@ SectionSpec keybinds()
                                                   {u"Layout"_s, u"dashboard"_s},
                                                   {u"Voice"_s, u"mic"_s},
                                                   {u"Composer"_s, u"edit_note"_s}};
-    SectionSpec spec{SettingsSection::keybinds, {}, {}};
+    SectionDef def{SettingsSection::keybinds, {}, {}};
     for (const auto &bind : table) {
         const QString group = QString::fromUtf16(bind.group);
         const QString label = QString::fromUtf16(bind.label);
         const QString keys = QString::fromUtf16(bind.keys);
-        if (spec.groups.isEmpty() || spec.groups.last().title != group)
-            spec.groups.append({group, {}});
+        if (def.groups.isEmpty() || def.groups.last().title != group)
+            def.groups.append({group, {}});
         QStringList keywords{u"shortcut"_s, u"hotkey"_s, u"keybind"_s, keys.toLower()};
         keywords += label.toLower().split(u' ', Qt::SkipEmptyParts);
-        SettingSpec r = row(keybindRowId(group, label), icons.at(group), label, std::nullopt, keywords);
+        SettingDef r = row(keybindRowId(group, label), icons.at(group), label, std::nullopt, keywords);
         r.control = SettingControl::chip;
         r.chipText = keys;
-        spec.groups.last().rows.append(r);
+        def.groups.last().rows.append(r);
     }
-    return spec;
+    return def;
 }
 
-SectionSpec appWindow()
+SectionDef appWindow()
 {
-    SettingSpec version = row(u"app.version"_s, u"system_update"_s, u"Version 1.14.0"_s,
+    SettingDef version = row(u"app.version"_s, u"system_update"_s, u"Version 1.14.0"_s,
                               u"Checks hourly and when the window regains focus"_s,
                               {u"update"_s, u"version"_s, u"release"_s, u"upgrade"_s});
     version.control = SettingControl::updateCheck;
@@ -297,9 +297,9 @@ SectionSpec appWindow()
              {u"Updates"_s, {version}}}};
 }
 
-SectionSpec advanced()
+SectionDef advanced()
 {
-    SettingSpec reset = action(row(u"advanced.reset_all"_s, u"restart_alt"_s, u"Reset all settings"_s,
+    SettingDef reset = action(row(u"advanced.reset_all"_s, u"restart_alt"_s, u"Reset all settings"_s,
                                    u"Put every preference on this page back to its default"_s,
                                    {u"reset"_s, u"default"_s, u"clear"_s, u"factory"_s}),
                                u"resetAll"_s);
@@ -367,7 +367,7 @@ QString foldForSearch(const QString &text)
     return out;
 }
 
-bool SettingSpec::matches(const QString &query) const
+bool SettingDef::matches(const QString &query) const
 {
     if (query.isEmpty())
         return true;
@@ -382,13 +382,13 @@ bool SettingSpec::matches(const QString &query) const
     return false;
 }
 
-bool SectionSpec::rowMatches(const SettingSpec &row, const QString &query) const
+bool SectionDef::rowMatches(const SettingDef &row, const QString &query) const
 {
     // Typing a section's name finds all of it, as people look for "Appearance" or "Privacy".
     return row.matches(query) || (!query.isEmpty() && foldForSearch(sectionMeta(section).title).contains(foldForSearch(query)));
 }
 
-QVariantMap SettingSpec::toVariant() const
+QVariantMap SettingDef::toVariant() const
 {
     QVariantList optionList;
     for (const auto &option : options)
@@ -414,12 +414,12 @@ QVariantMap SettingSpec::toVariant() const
             {u"destructive"_s, destructive}};
 }
 
-int SectionSpec::matchCount(const QString &query) const
+int SectionDef::matchCount(const QString &query) const
 {
     int count = 0;
     for (const auto &group : groups)
-        for (const auto &spec : group.rows)
-            count += rowMatches(spec, query) ? 1 : 0;
+        for (const auto &def : group.rows)
+            count += rowMatches(def, query) ? 1 : 0;
     return count;
 }
 
@@ -456,15 +456,15 @@ std::optional<SettingsSection> sectionFromKey(const QString &key)
     return std::nullopt;
 }
 
-QList<SectionSpec> buildSettingsSections()
+QList<SectionDef> buildSettingsSections()
 {
-    QList<SectionSpec> sections;
+    QList<SectionDef> sections;
     for (const auto &[section, build] : sectionBuilders())
         sections.append(build());
     return sections;
 }
 
-std::optional<SectionSpec> buildSettingsSection(SettingsSection section)
+std::optional<SectionDef> buildSettingsSection(SettingsSection section)
 {
     const auto &builders = sectionBuilders();
     const auto it = builders.find(section);

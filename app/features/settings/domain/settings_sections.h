@@ -34,7 +34,7 @@ struct SettingOption {
     QString label;
 };
 
-struct SettingSpec {
+struct SettingDef {
     QString id;
     QString icon;
     QString label;
@@ -65,18 +65,18 @@ struct SettingSpec {
     QVariantMap toVariant() const;
 };
 
-struct SettingsGroupSpec {
+struct SettingsGroupDef {
     QString title;
-    QList<SettingSpec> rows;
+    QList<SettingDef> rows;
 };
 
-struct SectionSpec {
+struct SectionDef {
     SettingsSection section;
     QStringList panels; // names of whole views above the groups, shown only without a query
-    QList<SettingsGroupSpec> groups;
+    QList<SettingsGroupDef> groups;
 
     // A row is listed for a query when it matches it or the query is part of the section's title.
-    bool rowMatches(const SettingSpec &row, const QString &query) const;
+    bool rowMatches(const SettingDef &row, const QString &query) const;
     int matchCount(const QString &query) const;
 };
 
@@ -87,8 +87,8 @@ std::optional<SettingsSection> sectionFromKey(const QString &key);
 
 // The sections that have a builder, in navigation order, each built. "profile" has none, so it is
 // never listed; "appWindow" is there on desktop platforms.
-QList<SectionSpec> buildSettingsSections();
-std::optional<SectionSpec> buildSettingsSection(SettingsSection section);
+QList<SectionDef> buildSettingsSections();
+std::optional<SectionDef> buildSettingsSection(SettingsSection section);
 
 // Lower case with accents removed: the form both sides of a search are compared in.
 QString foldForSearch(const QString &text);

@@ -6,11 +6,11 @@ import Ostrel
 // in and only the row's is shown (bound components cannot go through a Loader on this Qt).
 Item {
     id: control
-    required property var spec
+    required property var def
     property var value
     signal changeRequested(var value)
 
-    readonly property string kind: spec.control
+    readonly property string kind: def.control
     readonly property Item shown: {
         switch (kind) {
         case "toggle": return toggle
@@ -30,7 +30,7 @@ Item {
         id: toggle
         anchors.centerIn: parent
         visible: control.kind === "toggle"
-        accessibleName: control.spec.label
+        accessibleName: control.def.label
         value: !!control.value
         onChangeRequested: (v) => control.changeRequested(v)
     }
@@ -38,40 +38,40 @@ Item {
         id: segmented
         anchors.centerIn: parent
         visible: control.kind === "segmented"
-        options: visible ? control.spec.options : []
+        options: visible ? control.def.options : []
         value: control.value
-        Accessible.name: control.spec.label
+        Accessible.name: control.def.label
         onChangeRequested: (v) => control.changeRequested(v)
     }
     NumberStepper {
         id: stepper
         anchors.centerIn: parent
         visible: control.kind === "stepper"
-        minimum: visible ? control.spec.minimum : 0
-        maximum: visible ? control.spec.maximum : 100
-        step: visible ? control.spec.step : 1
-        unit: control.spec.unit
+        minimum: visible ? control.def.minimum : 0
+        maximum: visible ? control.def.maximum : 100
+        step: visible ? control.def.step : 1
+        unit: control.def.unit
         value: visible ? control.value : 0
-        Accessible.name: control.spec.label
+        Accessible.name: control.def.label
         onChangeRequested: (v) => control.changeRequested(v)
     }
     DesktopSlider {
         id: slider
         anchors.centerIn: parent
         visible: control.kind === "slider"
-        minimum: visible ? control.spec.minimum : 0
-        maximum: visible ? control.spec.maximum : 1
-        divisions: visible && control.spec.step > 0 ? Math.round((control.spec.maximum - control.spec.minimum) / control.spec.step) : 0
+        minimum: visible ? control.def.minimum : 0
+        maximum: visible ? control.def.maximum : 1
+        divisions: visible && control.def.step > 0 ? Math.round((control.def.maximum - control.def.minimum) / control.def.step) : 0
         value: visible ? control.value : 0
-        accessibleName: control.spec.label
-        labelFunction: control.spec.unit === "px" ? (v) => Math.round(v) + "px" : (v) => Math.round(v * 100) + "%"
+        accessibleName: control.def.label
+        labelFunction: control.def.unit === "px" ? (v) => Math.round(v) + "px" : (v) => Math.round(v * 100) + "%"
         onChangeRequested: (v) => control.changeRequested(v)
     }
     KeyHintChip {
         id: chip
         anchors.centerIn: parent
         visible: control.kind === "chip"
-        keys: control.spec.chipText
+        keys: control.def.chipText
     }
     // Resolution and frame rate of a screen share.
     Row {

@@ -6,26 +6,26 @@ import Ostrel
 // changed and the pointer is over it, then its control (or a chevron when the row is an action).
 Rectangle {
     id: row
-    required property var spec
+    required property var def
     required property SettingsScreenState screen
     signal actionRequested(string action)
 
-    readonly property string prefKey: spec.prefKey
+    readonly property string prefKey: def.prefKey
     // Reading modifiedKeys makes the binding follow every change of the set.
     readonly property bool modified: screen.modifiedKeys.length >= 0 && prefKey !== "" && screen.isModified(prefKey)
-    readonly property bool hasAction: spec.action !== ""
+    readonly property bool hasAction: def.action !== ""
     readonly property bool hovered: hover.hovered
-    readonly property color tint: spec.destructive ? AppTheme.colors.danger : AppTheme.colors.textSecondary
+    readonly property color tint: def.destructive ? AppTheme.colors.danger : AppTheme.colors.textSecondary
 
     // The value the control edits, wherever it lives.
     readonly property var value: {
-        switch (spec.binding) {
+        switch (def.binding) {
         case "pref":
             return pref.value
         case "holder":
-            return spec.bindingKey === "themeMode" ? AppContainer.themeMode.mode : row.holder().value
+            return def.bindingKey === "themeMode" ? AppContainer.themeMode.mode : row.holder().value
         case "stored": {
-            const stored = SettingsModule.stored(spec.bindingKey)
+            const stored = SettingsModule.stored(def.bindingKey)
             return stored ? stored.value : undefined
         }
         default:
@@ -33,7 +33,7 @@ Rectangle {
         }
     }
     function holder() {
-        switch (spec.bindingKey) {
+        switch (def.bindingKey) {
         case "compactGrouping": return AppContainer.compactGrouping
         case "rememberPanelWidths": return AppContainer.rememberPanelWidths
         case "closeToTray": return AppContainer.closeToTray
@@ -43,22 +43,22 @@ Rectangle {
         return null
     }
     function setValue(v) {
-        switch (spec.binding) {
+        switch (def.binding) {
         case "pref":
             // The integer preferences: QML numbers arrive as doubles.
-            if (spec.control === "stepper" || spec.control === "slider")
+            if (def.control === "stepper" || def.control === "slider")
                 SettingsModule.setIntPref(prefKey, Math.round(v))
             else
                 pref.set(v)
             break
         case "holder":
-            if (spec.bindingKey === "themeMode")
+            if (def.bindingKey === "themeMode")
                 AppContainer.themeMode.setThemeMode(v)
             else
                 row.holder().set(v)
             break
         case "stored": {
-            const stored = SettingsModule.stored(spec.bindingKey)
+            const stored = SettingsModule.stored(def.bindingKey)
             if (stored)
                 stored.set(v)
             break
@@ -67,10 +67,10 @@ Rectangle {
     }
 
     readonly property string subtitle: {
-        if (spec.descriptionOn !== "")
-            return row.value ? spec.descriptionOn : spec.descriptionOff
+        if (def.descriptionOn !== "")
+            return row.value ? def.descriptionOn : def.descriptionOff
         const user = AppContainer.auth.currentUser
-        switch (spec.dynamicDescription) {
+        switch (def.dynamicDescription) {
         case "email":
             return user && user.email ? user.email : "Not available"
         case "userId":
@@ -85,20 +85,20 @@ Rectangle {
             return resolution && fps ? SettingsModule.shareQualityDescription(resolution.value, fps.value) : ""
         }
         }
-        return spec.description
+        return def.description
     }
 
-    objectName: "row:" + spec.id
+    objectName: "row:" + def.id
     implicitHeight: Math.max(52, content.implicitHeight + 20)
     color: hasAction && hovered ? AppTheme.colors.surfaceHigh : "transparent"
     activeFocusOnTab: hasAction
     Accessible.role: hasAction ? Accessible.Button : Accessible.StaticText
-    Accessible.name: spec.label
+    Accessible.name: def.label
     Accessible.description: subtitle
-    Accessible.onPressAction: if (row.hasAction) row.actionRequested(row.spec.action)
-    Keys.onReturnPressed: if (hasAction) actionRequested(spec.action)
-    Keys.onEnterPressed: if (hasAction) actionRequested(spec.action)
-    Keys.onSpacePressed: if (hasAction) actionRequested(spec.action)
+    Accessible.onPressAction: if (row.hasAction) row.actionRequested(row.def.action)
+    Keys.onReturnPressed: if (hasAction) actionRequested(def.action)
+    Keys.onEnterPressed: if (hasAction) actionRequested(def.action)
+    Keys.onSpacePressed: if (hasAction) actionRequested(def.action)
 
     PrefValue {
         id: pref
@@ -111,7 +111,7 @@ Rectangle {
     }
     TapHandler {
         enabled: row.hasAction
-        onTapped: row.actionRequested(row.spec.action)
+        onTapped: row.actionRequested(row.def.action)
     }
 
     Rectangle {
@@ -138,7 +138,7 @@ Rectangle {
         spacing: 12
 
         MaterialIcon {
-            name: row.spec.icon
+            name: row.def.icon
             size: 16
             color: row.tint
             Layout.alignment: Qt.AlignVCenter
@@ -148,9 +148,9 @@ Rectangle {
             spacing: 2
             AppText {
                 Layout.fillWidth: true
-                text: row.spec.label
+                text: row.def.label
                 textStyle: AppTypography.bodyMedium
-                color: row.spec.destructive ? AppTheme.colors.danger : AppTheme.colors.text
+                color: row.def.destructive ? AppTheme.colors.danger : AppTheme.colors.text
                 elide: Text.ElideRight
             }
             AppText {
@@ -169,15 +169,15 @@ Rectangle {
             onClicked: row.screen.resetPref(row.prefKey)
         }
         SettingControl {
-            spec: row.spec
+            def: row.def
             value: row.value
-            visible: row.spec.control !== "none"
+            visible: row.def.control !== "none"
             onChangeRequested: (v) => row.setValue(v)
         }
         MaterialIcon {
             name: "chevron_right"
             size: 18
-            visible: row.spec.control === "none" && row.hasAction
+            visible: row.def.control === "none" && row.hasAction
             color: row.tint
         }
     }

@@ -7,7 +7,7 @@ import Ostrel
 // preference is changed.
 ColumnLayout {
     id: group
-    required property var groupSpec
+    required property var groupDef
     required property int groupIndex
     required property SettingsScreenState screen
     signal actionRequested(string action)
@@ -15,20 +15,20 @@ ColumnLayout {
     // Reading modifiedKeys makes the binding follow every change of the set.
     readonly property bool modified: screen.modifiedKeys.length >= 0 && screen.groupModified(groupIndex)
 
-    objectName: "group:" + groupSpec.title
+    objectName: "group:" + groupDef.title
     spacing: 8
 
     RowLayout {
         Layout.fillWidth: true
         AppText {
             Layout.fillWidth: true
-            text: group.groupSpec.title.toUpperCase()
+            text: group.groupDef.title.toUpperCase()
             textStyle: AppTypography.labelSmall
             font.weight: Font.Bold
             font.letterSpacing: 0.6
             color: AppTheme.colors.textSecondary
             Accessible.role: Accessible.Heading
-            Accessible.name: group.groupSpec.title
+            Accessible.name: group.groupDef.title
         }
         QuietAction {
             objectName: "restoreDefaults"
@@ -52,7 +52,7 @@ ColumnLayout {
             y: 1
             width: parent.width - 2
             Repeater {
-                model: group.groupSpec.rows
+                model: group.groupDef.rows
                 delegate: Column {
                     id: entry
                     required property var modelData
@@ -66,7 +66,7 @@ ColumnLayout {
                     }
                     SettingRow {
                         width: parent.width
-                        spec: entry.modelData
+                        def: entry.modelData
                         screen: group.screen
                         onActionRequested: (action) => group.actionRequested(action)
                     }

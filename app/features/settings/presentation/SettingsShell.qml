@@ -393,7 +393,7 @@ FocusScope {
                         required property var modelData
                         required property int index
                         Layout.fillWidth: true
-                        groupSpec: modelData
+                        groupDef: modelData
                         groupIndex: index
                         screen: screenState
                         onActionRequested: (action) => shell.runAction(action)
