@@ -135,8 +135,9 @@ Item {
         function test_rowsTellScreenReadersAuthorTimeAndText() {
             const list = makeList(3)
             const row = list.itemAtIndex(2)
-            verify(row.Accessible.name.startsWith("Bo, Today at "), row.Accessible.name)
-            compare(row.Accessible.description, "message 2")
+            // One sentence list in the name: a screen reader reads the name of the row it lands on.
+            verify(/^Bo, Today at \d{2}:\d{2}\. message 2\.$/.test(row.Accessible.name), row.Accessible.name)
+            compare(row.Accessible.description, "")
         }
     }
 }

@@ -17,6 +17,8 @@ T.Button {
     rightPadding: leftPadding
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
+    // Qt keeps hidden items in the accessibility tree; a screen reader must not find them.
+    Accessible.ignored: !visible
     Accessible.name: text
 
     contentItem: AppText {

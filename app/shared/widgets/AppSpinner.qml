@@ -9,6 +9,8 @@ Item {
     implicitWidth: size
     implicitHeight: size
     Accessible.role: Accessible.Animation
+    // Qt keeps hidden items in the accessibility tree; a screen reader must not find them.
+    Accessible.ignored: !visible
     Accessible.name: "Loading"
 
     Canvas {

@@ -18,6 +18,8 @@ Item {
     implicitWidth: size
     implicitHeight: size
     Accessible.role: Accessible.Graphic
+    // Hidden avatars (a reply without a quoted author) stay out of the accessibility tree.
+    Accessible.ignored: !visible
     Accessible.name: displayName
 
     Rectangle {

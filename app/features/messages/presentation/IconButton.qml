@@ -12,6 +12,8 @@ T.AbstractButton {
     implicitHeight: 24
     focusPolicy: Qt.TabFocus
     Accessible.role: Accessible.Button
+    // Qt keeps hidden items in the accessibility tree; a screen reader must not find them.
+    Accessible.ignored: !visible
     Accessible.name: tip
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()

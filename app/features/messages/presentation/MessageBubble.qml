@@ -37,8 +37,9 @@ Item {
 
     implicitHeight: body.y + body.height + 2
     Accessible.role: Accessible.ListItem
-    Accessible.name: authorName + ", " + (message ? MessageView.timestamp(message.createdAt, clock24h) : "")
-    Accessible.description: message ? MessageView.spokenText(message) : ""
+    // The row reads as one sentence list; the parts drawn inside it stay out of the tree (see
+    // the ignored marks below) so a listener hears each thing once.
+    Accessible.name: message ? MessageView.spokenRow(message, clock24h) : ""
 
     Rectangle {
         anchors.fill: parent
@@ -57,6 +58,7 @@ Item {
     // Left gutter: the avatar, or the clock of a grouped message.
     UserAvatar {
         visible: !row.grouped
+        Accessible.ignored: true
         x: 16
         y: 16
         size: 36
@@ -123,6 +125,7 @@ Item {
             Rectangle { width: 2; height: 16; radius: 1; color: AppTheme.colors.border }
             UserAvatar {
                 readonly property var quoted: parent.quoted
+                Accessible.ignored: true
                 visible: quoted && quoted.authorAvatarUrl ? true : false
                 size: 16
                 userId: quoted ? quoted.authorId : ""
@@ -175,11 +178,13 @@ Item {
 
         GithubEventCard {
             visible: row.hasGithubCard
+            Accessible.ignored: !visible
             width: Math.min(implicitWidth, parent.width)
             info: row.githubCard
         }
         Cs2MatchCard {
             visible: row.hasCs2Card
+            Accessible.ignored: !visible
             width: Math.min(implicitWidth, parent.width)
             info: row.cs2Card
         }

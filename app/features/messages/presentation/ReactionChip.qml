@@ -17,6 +17,8 @@ Rectangle {
                : chipHover.hovered ? AppTheme.colors.surfaceHigh : AppTheme.colors.surfaceRaised
     border.color: own ? AppTheme.colors.accent : AppTheme.colors.border
     Accessible.role: Accessible.Button
+    // Qt keeps hidden items in the accessibility tree; a screen reader must not find them.
+    Accessible.ignored: !visible
     Accessible.name: emoji + " " + count + (own ? ", yours" : "")
 
     Row {

@@ -2,6 +2,7 @@
 
 #include "features/messages/domain/markdown_cache.h"
 #include "features/messages/domain/message_rules.h"
+#include "features/messages/domain/message_speech.h"
 #include "shared/models/message.h"
 
 #include <QClipboard>
@@ -107,22 +108,10 @@ QString MessageView::actionFallback(const QString &action) const
     return {};
 }
 
-QString MessageView::spokenText(const QVariant &value) const
+QString MessageView::spokenRow(const QVariant &value, bool clock24h) const
 {
     const Message message = value.value<Message>();
-    QStringList texts;
-    for (const MarkdownBlock &block : MarkdownCache::shared().document(message.id, message.content).blocks)
-        texts.append(block.plainText());
-    QString text = texts.join(u'\n');
-    if (const auto card = MessageRules::githubEventCard(message.metadata))
-        text = card->title + u". "_s + card->subtitle;
-    else if (const auto match = MessageRules::cs2MatchCard(message.metadata))
-        text = u"%1 %2, CT %3, T %4"_s.arg(match->stateText, match->mapLine).arg(match->scoreCt).arg(match->scoreT);
-    if (!message.attachments.isEmpty())
-        text += u" (%1 attachments)"_s.arg(message.attachments.size());
-    if (message.isFailed)
-        text += u". Failed to send"_s;
-    return text;
+    return MessageSpeech::row(message, MessageRules::authorName(message), timestamp(message.createdAt, clock24h));
 }
 
 QVariantMap MessageView::githubCard(const QVariant &metadata) const

@@ -34,8 +34,8 @@ public:
     Q_INVOKABLE QString previewText(const QString &content) const;
     // The words of a failed message action when the error has none of its own.
     Q_INVOKABLE QString actionFallback(const QString &action) const;
-    // What a screen reader reads for a row's body: the text, or the card's, and what is attached.
-    Q_INVOKABLE QString spokenText(const QVariant &message) const;
+    // What a screen reader reads for a whole row (see MessageSpeech::row).
+    Q_INVOKABLE QString spokenRow(const QVariant &message, bool clock24h) const;
 
     // The card a message's metadata asks for, as a map of its texts; empty when none.
     Q_INVOKABLE QVariantMap githubCard(const QVariant &metadata) const;
