@@ -69,6 +69,8 @@ Rectangle {
         anchors.fill: parent
     }
 
+    LiveAnnouncer {}
+
     Shortcut {
         sequence: "Ctrl+,"
         enabled: app.router.loggedIn

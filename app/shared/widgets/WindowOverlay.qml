@@ -11,6 +11,7 @@ OverlayHost {
 
     onToastRequested: (message, kind, durationMs) => {
         const toast = toastComponent.createObject(host, { message: message, kind: kind, duration: durationMs })
+        Announcer.say(message, kind === ToastKind.Error)
         toast.dismissed.connect(() => host._removeToast(toast))
         toast.implicitHeightChanged.connect(host._stack)
         host.toasts = host.toasts.concat([toast])

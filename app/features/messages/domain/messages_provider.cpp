@@ -1,5 +1,7 @@
 #include "features/messages/domain/messages_provider.h"
 
+#include "features/messages/domain/markdown_document.h"
+#include "features/messages/domain/message_rules.h"
 #include "features/messages/domain/messages_gateway.h"
 #include "core/state/app_container.h"
 #include "shared/models/json_format_error.h"
@@ -370,9 +372,13 @@ void MessagesNotifier::_applyPostResponse(const QString &nonce, const QJsonValue
 
 void MessagesNotifier::_markFailed(const QString &nonce)
 {
-    _replaceByNonce(nonce, [](const Message &m) {
+    QString preview;
+    const int failed = _replaceByNonce(nonce, [&preview](const Message &m) {
+        preview = markdownPlainText(m.content).simplified();
         return m.with(&Message::isSending, false).with(&Message::isFailed, true);
     });
+    if (failed > 0)
+        emit spokenNotice(preview.isEmpty() ? u"Message failed to send"_s : u"Message failed to send: "_s + preview, true);
 }
 
 int MessagesNotifier::_replaceByNonce(const QString &nonce, const std::function<Message(const Message &)> &make)
@@ -587,8 +593,16 @@ void MessagesNotifier::_handleNewMessage(const QJsonObject &payload)
                          && _replaceByNonce(*incoming->nonce, [&](const Message &) { return *incoming; }) > 0;
     if (!matched) {
         _append(*incoming);
-        if (incoming->type == MessageType::system)
+        if (incoming->type == MessageType::system) {
             emit systemNotice(incoming->content);
+        } else {
+            // One's own messages from another device are not news to the person at this one.
+            const std::optional<User> me = m_currentUser();
+            if (!me || incoming->authorId != me->id)
+                emit spokenNotice(MessageRules::authorName(*incoming) + u": "_s
+                                      + markdownPlainText(incoming->content).simplified(),
+                                  false);
+        }
     }
     if (m_active)
         _ackChannel(incoming->id);

@@ -155,6 +155,9 @@ signals:
     void actionFailed(const QString &action, const CaughtError &error);
     // A system message arrived; the shell shows its content as a toast.
     void systemNotice(const QString &content);
+    // Something a screen reader should say while this channel is open: another person's new
+    // message (polite) or one of ours that failed to send (urgent).
+    void spokenNotice(const QString &text, bool urgent);
 
 private:
     enum class Status { loading, data, error };

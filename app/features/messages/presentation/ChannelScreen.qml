@@ -67,6 +67,7 @@ Item {
             if (fallback !== "")
                 AppOverlay.showToast(screen, FriendlyErrors.friendlyApiError(error, fallback), ToastKind.Error)
         }
+        function onSpokenNotice(text, urgent) { Announcer.say(text, urgent) }
     }
 
     SearchDialog {
@@ -218,6 +219,12 @@ Item {
                 target: composerSlot.item
                 property: "channelId"
                 value: screen.channelId
+                when: composerSlot.item !== null
+            }
+            Binding {
+                target: composerSlot.item
+                property: "channelName"
+                value: screen.channelName
                 when: composerSlot.item !== null
             }
             Binding {

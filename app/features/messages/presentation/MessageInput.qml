@@ -11,6 +11,8 @@ import Ostrel
 Item {
     id: root
     property string channelId
+    // Where the text goes, for the field's spoken name ("Message #general").
+    property string channelName
     // Empty in a direct conversation.
     property string serverId
     property MessagesNotifier store: null
@@ -183,7 +185,7 @@ Item {
                     Basic.TextArea {
                         id: field
                         objectName: "composerField"
-                        Accessible.name: "Message"
+                        Accessible.name: root.channelName.length > 0 ? "Message #" + root.channelName : "Message"
                         wrapMode: TextEdit.Wrap
                         placeholderText: "Send a message... (/ for commands)"
                         placeholderTextColor: AppTheme.colors.textMuted

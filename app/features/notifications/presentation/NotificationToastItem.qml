@@ -21,7 +21,10 @@ Item {
     implicitHeight: card.implicitHeight
     height: implicitHeight
 
-    Component.onCompleted: enter.start()
+    Component.onCompleted: {
+        enter.start()
+        Announcer.say(title + ": " + body)
+    }
 
     NumberAnimation {
         id: enter

@@ -10,6 +10,17 @@ Item {
     readonly property bool shown: ConnectionBannerRules.shown(realtime.connectionState)
 
     visible: shown
+    // Spoken on the change only: each reconnect attempt's new wording would be noise.
+    property bool _announcedLoss: false
+    onShownChanged: {
+        if (shown) {
+            _announcedLoss = true
+            Announcer.say(ConnectionBannerRules.text(realtime.reconnectAttempt), true)
+        } else if (_announcedLoss) {
+            _announcedLoss = false
+            Announcer.say("Connection restored")
+        }
+    }
     width: parent ? parent.width : 0
     height: shown ? 32 : 0
 
