@@ -12,6 +12,8 @@ FocusScope {
     property string regionName
     // The item to focus on entering, or null.
     property Item entry: null
+    // Marks the region for RegionTabKeeper, which keeps Tab inside it.
+    readonly property bool isFocusRegion: true
 
     Accessible.role: Accessible.Pane
     Accessible.name: regionName

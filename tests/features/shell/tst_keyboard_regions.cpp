@@ -95,6 +95,12 @@ private slots:
         QTest::newRow("rail: up stops at the top")
             << u"/home"_s << QStringList{u"Up"_s, u"Up"_s, u"Up"_s} << u"directMessagesIcon"_s;
         QTest::newRow("rail: tab") << u"/home"_s << QStringList{u"Tab"_s} << u"addServerIcon"_s;
+        QTest::newRow("rail: tab past the end wraps to the top, not into the next pane")
+            << u"/home"_s << QStringList{u"Tab"_s, u"Tab"_s, u"Tab"_s} << u"directMessagesIcon"_s;
+        QTest::newRow("rail: shift+tab at the top wraps to the end")
+            << u"/home"_s << QStringList{u"Up"_s, u"Shift+Tab"_s} << u"railAvatar"_s;
+        QTest::newRow("channel list: tab past the last channel wraps to the header")
+            << u"/home"_s << QStringList{u"F6"_s, u"Down"_s, u"Down"_s, u"Down"_s, u"Tab"_s} << u"serverHeader"_s;
         QTest::newRow("F6: channel list") << u"/home"_s << QStringList{u"F6"_s} << u"serverHeader"_s;
         QTest::newRow("channel list: down to the category")
             << u"/home"_s << QStringList{u"F6"_s, u"Down"_s} << u"categorySection-k1"_s;
@@ -122,6 +128,10 @@ private slots:
             << u"/channel/c1"_s << QStringList{u"F6"_s, u"F6"_s, u"F6"_s, u"F6"_s} << u"messageList"_s;
         QTest::newRow("channel: F6 five times back to the composer")
             << u"/channel/c1"_s << QStringList(5, u"F6"_s) << u"composerField"_s;
+        QTest::newRow("channel: shift+tab stays in the composer")
+            << u"/channel/c1"_s << QStringList{u"Shift+Tab"_s} << u"attachButton"_s;
+        QTest::newRow("channel: shift+tab past the composer's start wraps to its end")
+            << u"/channel/c1"_s << QStringList{u"Shift+Tab"_s, u"Shift+Tab"_s} << u"emojiButton"_s;
         QTest::newRow("channel: shift+F6 to the messages") << u"/channel/c1"_s << QStringList{u"Shift+F6"_s} << u"messageList"_s;
         QTest::newRow("channel: shift+F6 twice to the channel list")
             << u"/channel/c1"_s << QStringList{u"Shift+F6"_s, u"Shift+F6"_s} << u"channelTile-c1"_s;
@@ -147,12 +157,21 @@ private slots:
         // What has the keyboard shows it.
         const QQuickItem *item = v.window.activeFocusItem();
         QVERIFY(item);
+        // The halo sits beside the focused item (a child of an ancestor) or inside it (a
+        // button draws it in its background).
+        const auto isHalo = [](const QQuickItem *candidate) {
+            return (candidate->objectName() == u"focusHalo"_s || candidate->objectName() == u"listHalo"_s)
+                   && candidate->isVisible();
+        };
         bool halo = false;
         for (const QQuickItem *p = item; p && !halo; p = p->parentItem()) {
             for (const QQuickItem *child : p->childItems())
-                halo = halo || (child->objectName() == u"focusHalo"_s && child->isVisible())
-                       || (child->objectName() == u"listHalo"_s && child->isVisible());
+                halo = halo || isHalo(child);
         }
+        QList<QQuickItem *> inside;
+        collect(const_cast<QQuickItem *>(item), inside);
+        for (const QQuickItem *descendant : std::as_const(inside))
+            halo = halo || isHalo(descendant);
         QVERIFY2(halo || focused == u"composerField"_s, qPrintable(focused));
     }
 

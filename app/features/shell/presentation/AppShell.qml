@@ -57,6 +57,10 @@ Item {
         const next = at < 0 ? (forward ? 0 : all.length - 1) : (at + (forward ? 1 : all.length - 1)) % all.length
         ;(all[next] as FocusRegion).enter()
     }
+    RegionTabKeeper {
+        window: shell.Window.window
+        enabled: !shell.narrow
+    }
     Shortcut {
         sequence: "F6"
         enabled: !shell.narrow
