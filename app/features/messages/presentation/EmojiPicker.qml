@@ -27,6 +27,18 @@ Rectangle {
     }
     readonly property var tones: ["✋", "✋🏻", "✋🏼", "✋🏽", "✋🏾", "✋🏿"]
 
+    function enterGrid() {
+        if (grid.count === 0)
+            return
+        if (grid.currentIndex < 0)
+            grid.currentIndex = 0
+        grid.forceActiveFocus(Qt.TabFocusReason)
+    }
+    function emojiAt(index: int): string {
+        const rows = catalog.emojis
+        return index >= 0 && index < rows.length ? rows[index].emoji : ""
+    }
+
     EmojiPickerModel {
         id: catalog
         onChosen: emoji => picker.picked(emoji)
@@ -70,6 +82,10 @@ Rectangle {
                     onTextChanged: catalog.query = text
                     Accessible.role: Accessible.EditableText
                     Accessible.name: "Search"
+                    // The results are one arrow away; Enter takes the best match at once.
+                    Keys.onDownPressed: picker.enterGrid()
+                    Keys.onReturnPressed: if (grid.count > 0) catalog.choose(picker.emojiAt(0))
+                    Keys.onEnterPressed: if (grid.count > 0) catalog.choose(picker.emojiAt(0))
                     AppText {
                         anchors.verticalCenter: parent.verticalCenter
                         visible: searchField.text.length === 0
@@ -154,13 +170,40 @@ Rectangle {
                 model: catalog.emojis
                 boundsBehavior: Flickable.StopAtBounds
                 Basic.ScrollBar.vertical: AppScrollBar {}
+                // Arrows move the current cell (the view's own key navigation), Enter or Space
+                // picks it, Up from the first row goes back to the search.
+                activeFocusOnTab: count > 0
+                keyNavigationEnabled: true
+                currentIndex: -1
+                highlightFollowsCurrentItem: false
+                onCountChanged: if (currentIndex >= count) currentIndex = count - 1
+                onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+                Keys.onUpPressed: event => {
+                    if (currentIndex < picker.columns) {
+                        searchField.forceActiveFocus(Qt.BacktabFocusReason)
+                        return
+                    }
+                    moveCurrentIndexUp()
+                }
+                Keys.onReturnPressed: catalog.choose(picker.emojiAt(currentIndex))
+                Keys.onEnterPressed: catalog.choose(picker.emojiAt(currentIndex))
+                Keys.onSpacePressed: catalog.choose(picker.emojiAt(currentIndex))
+                Accessible.role: Accessible.List
+                Accessible.name: catalog.query.length > 0 ? "Search results" : catalog.category
                 delegate: Rectangle {
                     id: cell
                     required property var modelData
+                    required property int index
+                    readonly property bool isCurrent: GridView.isCurrentItem && GridView.view.activeFocus
                     width: Math.floor(GridView.view.width / 8)
                     height: Math.floor(GridView.view.width / 8)
                     radius: 6
-                    color: cellArea.containsMouse ? AppTheme.colors.hover : "transparent"
+                    color: isCurrent ? AppTheme.colors.selected : cellArea.containsMouse ? AppTheme.colors.hover : "transparent"
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: cell.modelData.name || cell.modelData.emoji
+                    Accessible.selected: isCurrent
+                    Accessible.focused: isCurrent
+                    FocusHalo { shown: cell.isCurrent }
                     Text {
                         anchors.centerIn: parent
                         text: AppTypography.emojiGlyphs(cell.modelData.emoji)
