@@ -22,6 +22,11 @@ Column {
     width: 320
 
     function focusInput() { input.forceActiveFocus() }
+    function _spokenDescription(focused: bool, password: bool): string {
+        if (!password)
+            return ""
+        return label.length > 0 ? label : input.placeholderText
+    }
 
     AppText {
         visible: field.label.length > 0
@@ -50,6 +55,11 @@ Column {
         Accessible.role: Accessible.EditableText
         Accessible.name: field.label.length > 0 ? field.label : input.placeholderText
         Accessible.passwordEdit: field.revealable || input.echoMode === TextInput.Password
+        // Qt Quick withholds the name of a password field from screen readers (it may hold the
+        // text); they read the description instead, so the label goes there too. The text field
+        // overwrites the description with its placeholder when accessibility switches on, so the
+        // label is put back whenever the field gains or loses the keyboard.
+        Accessible.description: field._spokenDescription(input.activeFocus, Accessible.passwordEdit)
         onAccepted: field.accepted()
 
         // The template draws no hint of its own.
@@ -84,6 +94,7 @@ Column {
             radius: 4
             color: eye.containsMouse ? AppTheme.colors.hover : "transparent"
             Accessible.role: Accessible.Button
+            Accessible.ignored: !visible
             Accessible.name: field.revealed ? "Hide password" : "Show password"
             Accessible.onPressAction: field.revealed = !field.revealed
             MaterialIcon {
