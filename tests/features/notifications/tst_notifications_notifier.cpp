@@ -177,16 +177,21 @@ private slots:
         QTest::addColumn<bool>("inVoice");
         QTest::addColumn<bool>("shown");
         QTest::addColumn<bool>("native");
+        QTest::addColumn<QStringList>("mutedServers");
 
         const int dnd = int(UserStatus::dnd);
         const int online = int(UserStatus::online);
-        QTest::newRow("defaults, online") << true << false << true << online << false << true << true;
-        QTest::newRow("dnd silences") << true << false << true << dnd << false << false << false;
-        QTest::newRow("dnd allowed") << false << false << true << dnd << false << true << true;
-        QTest::newRow("voice not silenced by default") << true << false << true << online << true << true << true;
-        QTest::newRow("voice silences when asked") << true << true << true << online << true << false << false;
-        QTest::newRow("asked, not in voice") << true << true << true << online << false << true << true;
-        QTest::newRow("desktop off: toast and sound only") << true << false << false << online << false << true << false;
+        QTest::newRow("defaults, online") << true << false << true << online << false << true << true << QStringList{};
+        QTest::newRow("dnd silences") << true << false << true << dnd << false << false << false << QStringList{};
+        QTest::newRow("dnd allowed") << false << false << true << dnd << false << true << true << QStringList{};
+        QTest::newRow("voice not silenced by default") << true << false << true << online << true << true << true << QStringList{};
+        QTest::newRow("voice silences when asked") << true << true << true << online << true << false << false << QStringList{};
+        QTest::newRow("asked, not in voice") << true << true << true << online << false << true << true << QStringList{};
+        QTest::newRow("muted server: kept, not raised")
+            << true << false << true << online << false << false << false << QStringList{u"s1"_s};
+        QTest::newRow("another server muted") << true << false << true << online << false << true << true
+                                              << QStringList{u"s2"_s};
+        QTest::newRow("desktop off: toast and sound only") << true << false << false << online << false << true << false << QStringList{};
     }
 
     void suppression()
@@ -198,8 +203,10 @@ private slots:
         QFETCH(bool, inVoice);
         QFETCH(bool, shown);
         QFETCH(bool, native);
+        QFETCH(QStringList, mutedServers);
 
         NotificationRig rig;
+        rig.prefs.set({u"notifications.muted_servers"_s, QStringList{}}, mutedServers);
         rig.prefs.set({u"notifications.suppress_in_dnd"_s, true}, suppressDnd);
         rig.prefs.set({u"notifications.suppress_in_voice"_s, false}, suppressVoice);
         rig.prefs.set({u"notifications.desktop"_s, true}, desktop);
@@ -207,7 +214,9 @@ private slots:
         rig.notifier->setOwnStatus(UserStatus(status));
         rig.notifier->setInVoiceChannel(inVoice);
 
-        rig.deliver(kPersonal, u"mention"_s, mention(u"hey"_s));
+        QJsonObject payload = mention(u"hey"_s);
+        payload.insert(u"server_id"_s, u"s1"_s);
+        rig.deliver(kPersonal, u"mention"_s, payload);
         // Let the centre's answers come in before counting them.
         QTest::qWait(0);
         QCoreApplication::processEvents();

@@ -203,7 +203,7 @@ void NotificationsNotifier::_addNotification(const QString &body, const QJsonObj
     QList<AppNotification> feed{entry};
     feed.append(m_state.notifications.mid(0, NotificationsState::kFeedLimit - 1));
     _publish(m_state.copyWith({.notifications = feed}));
-    if (_suppressed())
+    if (_suppressed() || _fromMutedServer(payload))
         return;
     m_services.toasts.push(entry);
     m_services.sounds.playNotification();
@@ -216,6 +216,15 @@ bool NotificationsNotifier::_suppressed() const
     if (m_services.prefs.get(GeneralPrefs::suppressInDnd).toBool() && m_ownStatus == UserStatus::dnd)
         return true;
     return m_services.prefs.get(GeneralPrefs::suppressInVoice).toBool() && m_inVoice;
+}
+
+bool NotificationsNotifier::_fromMutedServer(const QJsonObject &payload) const
+{
+    // Muting a server silences it (no toast, sound or desktop notice) but keeps its entries in
+    // the feed and its counts, so nothing is lost by muting.
+    const QJsonValue server = payload.value(u"server_id"_s);
+    return server.isString()
+           && m_services.prefs.get(GeneralPrefs::mutedServers).toStringList().contains(server.toString());
 }
 
 void NotificationsNotifier::setActiveChannel(const QString &channelId)

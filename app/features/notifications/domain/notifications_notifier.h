@@ -106,6 +106,7 @@ private:
     void _syncServers();
     void _addNotification(const QString &body, const QJsonObject &payload, const QString &title, const QString &type);
     bool _suppressed() const;
+    bool _fromMutedServer(const QJsonObject &payload) const;
     QCoro::Task<> _reconcile();
     QCoro::Task<> _seedServer(QString serverId);
 
