@@ -30,6 +30,23 @@ Item {
     }
 
     TestCase {
+        name: "StoredSettings"
+
+        // Rows look their settings up by key; the settings stay the module's however often the
+        // page asks and whenever the script engine collects garbage.
+        function test_settingsLookedUpByKeySurviveGarbageCollection() {
+            for (let i = 0; i < 5; ++i)
+                verify(SettingsModule.stored("noise_suppression") !== null)
+            gc()
+            wait(20)
+            gc()
+            wait(20)
+            compare(typeof SettingsModule.noiseSuppression.value, "boolean")
+            compare(SettingsModule.stored("noise_suppression"), SettingsModule.noiseSuppression)
+        }
+    }
+
+    TestCase {
         name: "SettingsShell"
         when: windowShown
 

@@ -66,6 +66,11 @@ SettingsModule::SettingsModule(AppContainer &container, QObject *parent)
     m_shareBrightness = std::make_unique<StoredSetting>(store, u"screen_share_brightness"_s, 1.0, 0.5, 1.0);
     m_shareResolution = std::make_unique<StoredSetting>(store, u"screen_share_resolution"_s, u"p1080"_s);
     m_shareFps = std::make_unique<StoredSetting>(store, u"screen_share_fps"_s, qint64(30));
+    // stored() hands these to scripts; without this the script engine would take them as its own
+    // and delete them on its next collection while the module still points at them.
+    for (const auto *setting : {&m_noiseSuppression, &m_echoCancellation, &m_autoGain, &m_shareBrightness,
+                                &m_shareResolution, &m_shareFps})
+        QJSEngine::setObjectOwnership(setting->get(), QJSEngine::CppOwnership);
 }
 
 SettingsModule::~SettingsModule() = default;
