@@ -16,6 +16,8 @@ Rectangle {
 
     GlobalShortcuts {
         anchors.fill: parent
+        active: app.router.loggedIn
+        channelOpen: app.router.route.name === "channel" || app.router.route.name === "dm"
 
         WindowTitleBar {
             anchors.fill: parent
@@ -68,12 +70,7 @@ Rectangle {
     WindowOverlay {
         anchors.fill: parent
     }
-
-    Shortcut {
-        sequence: "Ctrl+,"
-        enabled: app.router.loggedIn
-        onActivated: SettingsModule.openSettings()
-    }
+    UpdateDialogHost {}
 
     Component {
         id: emptyChannel

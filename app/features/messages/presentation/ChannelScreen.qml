@@ -69,6 +69,14 @@ Item {
         }
     }
 
+    // Ctrl+F anywhere in the window searches the open channel.
+    Connections {
+        target: CommandPaletteModule
+        function onChannelSearchRequested(channelId: string) {
+            if (channelId === screen.channelId && !searchDialog.opened)
+                searchDialog.open()
+        }
+    }
     SearchDialog {
         id: searchDialog
         objectName: "searchDialog"
