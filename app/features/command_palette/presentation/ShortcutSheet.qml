@@ -43,12 +43,15 @@ AppDialog {
                 Accessible.name: line.modelData.label + ", " + line.modelData.keys
                 AppText {
                     Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignVCenter
                     text: line.modelData.label
                     textStyle: AppTypography.bodyMedium
+                    lineHeight: 1
                     elide: Text.ElideRight
                     Accessible.ignored: true
                 }
                 KeyHint {
+                    Layout.alignment: Qt.AlignVCenter
                     keys: line.modelData.keys
                     Accessible.ignored: true
                 }
