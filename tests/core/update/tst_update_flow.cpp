@@ -4,6 +4,7 @@
 #include "core/update/installer_launcher_io.h"
 #include "core/update/installer_verification.h"
 #include "core/update/update_dialog_state.h"
+#include "core/update/update_module.h"
 #include "core/update/update_service.h"
 #include "support/coro_wait.h"
 
@@ -312,6 +313,57 @@ private slots:
         QVERIFY(ran.open(QIODevice::ReadOnly));
         QCOMPARE(ran.readAll(), QByteArray("[--quiet]\n[--to]\n[here]\n"));
         QVERIFY(!launchInstaller(dir.filePath(u"missing.run"_s), {}));
+    }
+
+    void focusRecheck_data()
+    {
+        QTest::addColumn<int>("minutesAgo"); // -1: never checked
+        QTest::addColumn<bool>("check");
+        QTest::newRow("never checked") << -1 << true;
+        QTest::newRow("a minute ago") << 1 << false;
+        QTest::newRow("exactly half an hour") << 30 << false;
+        QTest::newRow("31 minutes ago") << 31 << true;
+    }
+    void focusRecheck()
+    {
+        QFETCH(int, minutesAgo);
+        QFETCH(bool, check);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const std::optional<QDateTime> last = minutesAgo < 0 ? std::nullopt : std::optional(now.addSecs(-60 * minutesAgo));
+        QCOMPARE(UpdateModule::shouldCheckOnFocus(last, now), check);
+    }
+
+    // A background check while the update dialog shows asks nothing; after it closed, the next
+    // one asks again and offers the update again.
+    void oneDialogAtATime()
+    {
+        ScriptedHttpServer server;
+        const QByteArray feed = appcastWith(
+            u"<enclosure url=\"https://example.com/a.run\" sparkle:os=\"%1\" sparkle:version=\"99.0\"/>"_s
+                .arg(updateOsName()))
+                                    .toUtf8();
+        server.script = [&](const ExchangePtr &x) { x->respond(200, feed); };
+        UpdateModule::Config config;
+        config.appcastUrl = server.url(u"/downloads/appcast.xml"_s);
+        UpdateModule module(config);
+        QList<UpdateDialogState *> offered;
+        connect(&module, &UpdateModule::dialogRequested, this, [&](UpdateDialogState *s) { offered << s; });
+
+        awaitTask(module.checkInBackground());
+        QCOMPARE(offered.size(), 1);
+        QCOMPARE(offered.first()->version(), u"99.0"_s);
+        QVERIFY(module.isDialogShowing());
+        QVERIFY(module.lastCheck().has_value());
+
+        awaitTask(module.checkInBackground());
+        QCOMPARE(server.requests.size(), 1);
+        QCOMPARE(offered.size(), 1);
+
+        module.dialogClosed(offered.first());
+        QVERIFY(!module.isDialogShowing());
+        awaitTask(module.checkInBackground());
+        QCOMPARE(server.requests.size(), 2);
+        QCOMPARE(offered.size(), 2);
     }
 
     void savePathIsInTheTemporaryFolder()
