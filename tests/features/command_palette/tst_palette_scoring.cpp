@@ -11,16 +11,16 @@ PaletteItem item(PaletteItemKind kind, const QString &label)
 }
 
 // "c:general" → a channel labelled general; p person, s server, m command.
-QList<PaletteItem> items(const QStringList &specs)
+QList<PaletteItem> items(const QStringList &entries)
 {
     QList<PaletteItem> out;
-    for (const QString &spec : specs) {
-        const QChar k = spec.at(0);
+    for (const QString &entry : entries) {
+        const QChar k = entry.at(0);
         const PaletteItemKind kind = k == u'c' ? PaletteItemKind::channel
                                      : k == u'p' ? PaletteItemKind::person
                                      : k == u's' ? PaletteItemKind::server
                                                  : PaletteItemKind::command;
-        out.append(item(kind, spec.mid(2)));
+        out.append(item(kind, entry.mid(2)));
     }
     return out;
 }
