@@ -455,13 +455,22 @@ CommandPaletteModule *AppContainer::commandPalette()
     ctx.people = [this] {
         QList<PaletteItem> people;
         const QString self = signedInUserId();
-        for (const FriendInfo &f : friends()->friendsProvider()->friends()) {
+        // Lists still loading arrive later: the open palette then searches again.
+        const auto refreshOnChange = [this](const auto *source) {
+            QObject::connect(source, &std::remove_pointer_t<decltype(source)>::changed, m_commandPalette.get(),
+                             &CommandPaletteModule::refreshResults, Qt::UniqueConnection);
+        };
+        FriendsNotifier *friendList = friends()->friendsProvider();
+        refreshOnChange(friendList);
+        for (const FriendInfo &f : friendList->friends()) {
             if (f.userId != self)
                 people.append({PaletteItemKind::person, f.name(), std::nullopt, u"person"_s, {}, f.userId});
         }
         const QString serverId = serverSession()->selectedServerId();
         if (!serverId.isEmpty()) {
-            for (const ServerMemberInfo &m : serverSession()->members(serverId)->members()) {
+            MembersNotifier *members = serverSession()->members(serverId);
+            refreshOnChange(members);
+            for (const ServerMemberInfo &m : members->members()) {
                 if (m.userId != self)
                     people.append({PaletteItemKind::person, memberShownName(m), std::nullopt, u"person"_s, {}, m.userId});
             }

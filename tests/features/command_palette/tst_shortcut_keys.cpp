@@ -214,6 +214,35 @@ private slots:
         QTRY_VERIFY(v.find(u"composerField"_s)->hasActiveFocus());
     }
 
+    // People come from the friend list and the selected server's members, each person once and
+    // the signed-in user never; lists that finish loading while the palette is open show up in it.
+    void paletteOffersPeople()
+    {
+        SignedInView v;
+        v.answers.insert(u"GET /api/friends"_s,
+                         {200, R"({"friends":[{"friendship_id":"f1","since":"2024-03-01T10:00:00Z","mutual_servers":1,)"
+                               R"("user":{"id":"u3","username":"cyra","display_name":"Cyra","status":1}}]})"});
+        v.answers.insert(u"GET /api/servers/s1/members"_s,
+                         {200, R"({"members":[{"user_id":"u1","username":"ada","status":1},)"
+                               R"({"user_id":"u2","username":"bob","status":0},{"user_id":"u3","username":"cyra","status":1}]})"});
+        QVERIFY(arrive(v, u"/home"_s));
+        press(v.window, u"Ctrl+K"_s);
+        QTRY_COMPARE(openPopups(v), QStringList{u"commandPalette"_s});
+        const auto people = [&] {
+            QStringList names;
+            for (const QVariant &row : CommandPaletteModule::create(nullptr, nullptr)->resultList()) {
+                const QVariantMap map = row.toMap();
+                if (map.value(u"kind"_s).toInt() == int(PaletteItemKind::person))
+                    names << map.value(u"label"_s).toString();
+            }
+            return names;
+        };
+        QTRY_COMPARE(people(), (QStringList{u"Cyra"_s, u"bob"_s}));
+        type(v.window, "bo");
+        QTRY_COMPARE(people(), QStringList{u"bob"_s});
+        press(v.window, u"Escape"_s);
+    }
+
     // The title bar's search button opens the palette with the mouse.
     void searchAffordanceOpensThePalette()
     {

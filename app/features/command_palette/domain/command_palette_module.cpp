@@ -30,6 +30,7 @@ bool CommandPaletteModule::claimPalette()
     if (m_paletteOpen)
         return false;
     m_paletteOpen = true;
+    m_query.clear();
     m_results.clear();
     emit paletteOpenChanged();
     emit resultsChanged();
@@ -206,8 +207,15 @@ QList<PaletteItem> CommandPaletteModule::collectItems() const
 
 void CommandPaletteModule::search(const QString &query)
 {
+    m_query = query;
     m_results = paletteResults(collectItems(), query);
     emit resultsChanged();
+}
+
+void CommandPaletteModule::refreshResults()
+{
+    if (m_paletteOpen)
+        search(m_query);
 }
 
 bool CommandPaletteModule::runResult(int index)

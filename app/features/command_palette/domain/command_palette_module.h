@@ -86,6 +86,9 @@ public:
     QList<PaletteItem> collectItems() const;
     // Collects afresh and keeps the results for `query`.
     Q_INVOKABLE void search(const QString &query);
+    // A source changed (a list finished loading): an open palette searches again, so that what
+    // arrived late is offered too.
+    void refreshResults();
     const QList<PaletteItem> &currentResults() const { return m_results; }
     // Runs the result at `index` clamped to the results; false when there are none.
     Q_INVOKABLE bool runResult(int index);
@@ -115,5 +118,6 @@ private:
     std::function<void(const QString &)> m_openPerson;
     VoiceControls m_voice;
     bool m_paletteOpen = false;
+    QString m_query;
     QList<PaletteItem> m_results;
 };
