@@ -16,6 +16,8 @@ Rectangle {
 
     GlobalShortcuts {
         anchors.fill: parent
+        active: app.router.loggedIn
+        channelOpen: app.router.route.name === "channel" || app.router.route.name === "dm"
 
         WindowTitleBar {
             anchors.fill: parent
@@ -70,12 +72,7 @@ Rectangle {
     }
 
     LiveAnnouncer {}
-
-    Shortcut {
-        sequence: "Ctrl+,"
-        enabled: app.router.loggedIn
-        onActivated: SettingsModule.openSettings()
-    }
+    UpdateDialogHost {}
 
     Component {
         id: emptyChannel

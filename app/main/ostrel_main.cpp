@@ -11,6 +11,7 @@
 #include "core/theme/app_typography.h"
 #include "features/auth/domain/auth_provider.h"
 #include "main/korva_app_shell.h"
+#include "core/update/update_module.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -131,7 +132,12 @@ bool main(const QUrl &rootView)
 
     // 7. The root view. Without it there is nothing to show: the host ends the process with an
     // error instead of running on without a window.
-    return startRootView(window, rootView);
+    if (!startRootView(window, rootView))
+        return false;
+    // The in-app updater: once the first frame is on its way, then hourly and on focus.
+    g_container->updates()->setQuit([] { quitOstrel(); });
+    g_container->updates()->startScheduledChecks(window);
+    return true;
 }
 
 QQmlEngine *engine()

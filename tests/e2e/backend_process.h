@@ -8,13 +8,15 @@
 // The reference backend on a free loopback port with the demo community, for the life of a test.
 class BackendProcess {
 public:
-    BackendProcess()
+    // `extraArguments` go after the standard ones (for example "--appcast", a file).
+    explicit BackendProcess(const QStringList &extraArguments = {})
     {
         const QString source = qEnvironmentVariable("OSTREL_SOURCE_DIR");
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments({source + QStringLiteral("/backend/server.py"), QStringLiteral("--host"),
-                                QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QStringLiteral("0"),
-                                QStringLiteral("--data-dir"), m_data.path(), QStringLiteral("--demo")});
+        QStringList arguments{source + QStringLiteral("/backend/server.py"), QStringLiteral("--host"),
+                              QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QStringLiteral("0"),
+                              QStringLiteral("--data-dir"), m_data.path(), QStringLiteral("--demo")};
+        m_process.setArguments(arguments + extraArguments);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.setStandardErrorFile(QProcess::nullDevice());
         m_process.start();

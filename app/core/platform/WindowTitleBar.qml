@@ -9,6 +9,8 @@ Item {
     default property alias content: page.data
     // The breadcrumb segments of the current location.
     property var breadcrumb: []
+    // Whether the command palette's search button is shown (only to a signed-in user).
+    property bool searchVisible: AppContainer.router.loggedIn
     readonly property int titleBarHeight: 36
     readonly property bool maximized: Window.window ? Window.window.visibility === Window.Maximized : false
 
@@ -116,6 +118,14 @@ Item {
 
         Row {
             anchors { right: parent.right; top: parent.top; bottom: parent.bottom; bottomMargin: 1 }
+
+            SearchAffordance {
+                objectName: "searchAffordance"
+                visible: frame.searchVisible
+                anchors.verticalCenter: parent.verticalCenter
+                onClicked: CommandPaletteModule.requestPalette()
+            }
+            Item { width: 6; height: 1; visible: frame.searchVisible }
 
             CaptionButton {
                 objectName: "minimizeButton"

@@ -1,5 +1,9 @@
 #include "core/state/app_container.h"
 #include "features/friends/domain/friends_module.h"
+#include "features/command_palette/domain/command_palette_module.h"
+#include "core/update/update_module.h"
+#include "features/members/domain/members_notifier.h"
+#include "features/channels/domain/channel_cache.h"
 
 #include "core/layout/pane_layout_provider.h"
 #include "core/deployment_settings.h"
@@ -43,6 +47,7 @@
 
 #include "deployment_defaults.h"
 
+#include <QCoreApplication>
 #include <QJSEngine>
 #include <QJsonValue>
 
@@ -62,6 +67,8 @@ AppContainer::AppContainer(KeyValueStore &store, QObject *parent)
 AppContainer::~AppContainer()
 {
     // Holders that watch others go first.
+    m_updates.reset();
+    m_commandPalette.reset();
     m_friends.reset();
     m_unreadSource.reset();
     m_auth.reset();
@@ -419,4 +426,69 @@ FriendsModule *AppContainer::friends()
         QObject::connect(this, &AppContainer::signedInUserChanged, m_friends.get(), &FriendsModule::reset);
     }
     return m_friends.get();
+}
+
+CommandPaletteModule *AppContainer::commandPalette()
+{
+    if (m_commandPalette)
+        return m_commandPalette.get();
+    PaletteContext ctx;
+    ctx.router = router();
+    ctx.toggleSidebar = [this] { paneLayout()->toggleSidebar(); };
+    ctx.toggleMembers = [this] { paneLayout()->toggleMembers(); };
+    ctx.openSettings = [this] { ::openSettings(*router()); };
+    ctx.servers = [this]() -> std::optional<QList<Server>> {
+        const ServersNotifier *servers = serverSession()->servers();
+        if (servers->status() != LoadStatus::data)
+            return std::nullopt;
+        return servers->servers();
+    };
+    ctx.selectedServerId = [this] { return serverSession()->selectedServerId(); };
+    ctx.selectServer = [this](const QString &id) { serverSession()->setSelectedServerId(id); };
+    ctx.categories = [this](const QString &serverId) -> std::optional<QList<ChannelCategory>> {
+        const ChannelsNotifier *channels = serverSession()->channels(serverId);
+        if (channels->status() != LoadStatus::data)
+            return std::nullopt;
+        return channels->categories();
+    };
+    ctx.cachedChannels = [this] { return serverSession()->channelCache()->channels().values(); };
+    ctx.people = [this] {
+        QList<PaletteItem> people;
+        const QString self = signedInUserId();
+        // Lists still loading arrive later: the open palette then searches again.
+        const auto refreshOnChange = [this](const auto *source) {
+            QObject::connect(source, &std::remove_pointer_t<decltype(source)>::changed, m_commandPalette.get(),
+                             &CommandPaletteModule::refreshResults, Qt::UniqueConnection);
+        };
+        FriendsNotifier *friendList = friends()->friendsProvider();
+        refreshOnChange(friendList);
+        for (const FriendInfo &f : friendList->friends()) {
+            if (f.userId != self)
+                people.append({PaletteItemKind::person, f.name(), std::nullopt, u"person"_s, {}, f.userId});
+        }
+        const QString serverId = serverSession()->selectedServerId();
+        if (!serverId.isEmpty()) {
+            MembersNotifier *members = serverSession()->members(serverId);
+            refreshOnChange(members);
+            for (const ServerMemberInfo &m : members->members()) {
+                if (m.userId != self)
+                    people.append({PaletteItemKind::person, memberShownName(m), std::nullopt, u"person"_s, {}, m.userId});
+            }
+        }
+        return people;
+    };
+    m_commandPalette = std::make_unique<CommandPaletteModule>(std::move(ctx));
+    return m_commandPalette.get();
+}
+
+UpdateModule *AppContainer::updates()
+{
+    if (!m_updates) {
+        UpdateModule::Config config;
+        config.appcastUrl = appcastUrlFor(deployment().backendUrl());
+        config.publicKey = deployment().updatePublicKey();
+        config.quit = [] { QCoreApplication::quit(); };
+        m_updates = std::make_unique<UpdateModule>(std::move(config));
+    }
+    return m_updates.get();
 }

@@ -43,6 +43,8 @@ class NotificationsNotifier;
 class ServerStatusNotifier;
 class SettingsModule;
 class FriendsModule;
+class CommandPaletteModule;
+class UpdateModule;
 
 Q_MOC_INCLUDE("core/theme/theme_provider.h")
 Q_MOC_INCLUDE("core/settings/appearance_prefs_provider.h")
@@ -151,6 +153,10 @@ public:
     SettingsModule *settings();
     // Friends, requests and blocked people of whoever is signed in.
     FriendsModule *friends();
+    // The window-wide shortcuts and the command palette.
+    CommandPaletteModule *commandPalette();
+    // The in-app updater (appcast from the backend's host, key from the deployment settings).
+    UpdateModule *updates();
 
 signals:
     void signedInUserChanged();
@@ -196,4 +202,6 @@ private:
     std::unique_ptr<ServerStatusNotifier> m_serverStatus;
     std::unique_ptr<SettingsModule> m_settings;
     std::unique_ptr<FriendsModule> m_friends;
+    std::unique_ptr<CommandPaletteModule> m_commandPalette;
+    std::unique_ptr<UpdateModule> m_updates;
 };

@@ -70,6 +70,14 @@ Item {
         function onSpokenNotice(text, urgent) { Announcer.say(text, urgent) }
     }
 
+    // Ctrl+F anywhere in the window searches the open channel.
+    Connections {
+        target: CommandPaletteModule
+        function onChannelSearchRequested(channelId: string) {
+            if (channelId === screen.channelId && !searchDialog.opened)
+                searchDialog.open()
+        }
+    }
     SearchDialog {
         id: searchDialog
         objectName: "searchDialog"

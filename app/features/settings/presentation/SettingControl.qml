@@ -19,6 +19,7 @@ Item {
         case "slider": return slider
         case "chip": return chip
         case "shareQuality": return quality
+        case "updateCheck": return updateCheck
         }
         return null
     }
@@ -94,5 +95,9 @@ Item {
             onChangeRequested: (v) => SettingsModule.shareFps.set(v)
         }
     }
-    // "updateCheck": the update check button arrives with the in-app updater.
+    UpdateCheckButton {
+        id: updateCheck
+        anchors.centerIn: parent
+        visible: control.kind === "updateCheck"
+    }
 }
