@@ -1,4 +1,5 @@
 #include "core/state/app_container.h"
+#include "features/dms/domain/dms_module.h"
 #include "features/friends/domain/friends_module.h"
 
 #include "core/layout/pane_layout_provider.h"
@@ -62,6 +63,7 @@ AppContainer::AppContainer(KeyValueStore &store, QObject *parent)
 AppContainer::~AppContainer()
 {
     // Holders that watch others go first.
+    m_dms.reset();
     m_friends.reset();
     m_unreadSource.reset();
     m_auth.reset();
@@ -419,4 +421,13 @@ FriendsModule *AppContainer::friends()
         QObject::connect(this, &AppContainer::signedInUserChanged, m_friends.get(), &FriendsModule::reset);
     }
     return m_friends.get();
+}
+
+DmsModule *AppContainer::dms()
+{
+    if (!m_dms) {
+        m_dms = std::make_unique<DmsModule>(apiClient(), [this] { return signedInUserId(); }, notifications());
+        QObject::connect(this, &AppContainer::signedInUserChanged, m_dms.get(), &DmsModule::reset);
+    }
+    return m_dms.get();
 }
