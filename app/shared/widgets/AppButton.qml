@@ -10,6 +10,7 @@ T.Button {
     property string kind: "filled"
     property bool busy: false
     property string iconName
+    readonly property bool hasIcon: iconName.length > 0
     // The label's and the icon's colour.
     readonly property color contentColor: !enabled ? AppTheme.colors.textMuted
          : kind === "filled" ? AppTheme.colors.onAccent
@@ -21,35 +22,32 @@ T.Button {
     enabled: !busy
     implicitHeight: 28
     implicitWidth: Math.max(implicitContentWidth + leftPadding + rightPadding, 28)
-    leftPadding: kind === "text" ? 8 : 12
-    rightPadding: leftPadding
+    rightPadding: kind === "text" ? 8 : 12
+    leftPadding: rightPadding + (hasIcon ? 22 : 0)
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
     Accessible.name: text
 
-    contentItem: Item {
+    contentItem: AppText {
         // Kept in place (transparent) while busy, so the button does not change size.
         opacity: control.busy ? 0 : 1
-        implicitWidth: childrenRect.width
-        implicitHeight: childrenRect.height
-        Row {
-            anchors.centerIn: parent
-            spacing: 6
-            MaterialIcon {
-                anchors.verticalCenter: parent.verticalCenter
-                visible: control.iconName.length > 0
-                name: control.iconName
-                size: 16
-                color: control.contentColor
-            }
-            AppText {
-                anchors.verticalCenter: parent.verticalCenter
-                text: control.text
-                textStyle: AppTypography.labelLarge
-                lineHeight: 1
-                color: control.contentColor
-            }
-        }
+        text: control.text
+        textStyle: AppTypography.labelLarge
+        lineHeight: 1
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        color: control.contentColor
+    }
+
+    // Just before the label, wherever the label sits in a wider button.
+    MaterialIcon {
+        visible: control.hasIcon
+        opacity: control.busy ? 0 : 1
+        name: control.iconName
+        size: 16
+        color: control.contentColor
+        x: control.contentItem.x + (control.contentItem.width - control.contentItem.implicitWidth) / 2 - width - 6
+        anchors.verticalCenter: parent.verticalCenter
     }
 
     AppSpinner {

@@ -33,7 +33,7 @@ FocusScope {
                 Accessible.name: text
             }
             AppButton {
-                objectName: "addFriendButton"
+                objectName: "findUsersButton"
                 kind: "filled"
                 iconName: "person_add"
                 text: "Add friend"

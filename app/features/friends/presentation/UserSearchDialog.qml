@@ -58,7 +58,7 @@ AppDialog {
             TextInput {
                 id: queryField
                 objectName: "userSearchField"
-                anchors { left: searchIcon.right; leftMargin: 8; right: searching.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                anchors { left: searchIcon.right; leftMargin: 8; right: parent.right; rightMargin: searching.visible ? 34 : 10; verticalCenter: parent.verticalCenter }
                 focus: true
                 clip: true
                 color: AppTheme.colors.text
@@ -85,7 +85,6 @@ AppDialog {
                 objectName: "searchSpinner"
                 anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
                 visible: dialog.search !== null && dialog.search.searching
-                width: visible ? size : 0
                 size: 14
             }
         }
