@@ -181,6 +181,8 @@ private slots:
         QVERIFY(std::any_of(aliceBlocked->blocked().cbegin(), aliceBlocked->blocked().cend(),
                             [&](const FriendInfo &b) { return b.userId == bob.userId(); }));
         QTRY_VERIFY(!friendIds(alice.friends()).contains(bob.userId()));
+        // Bob's friend list loses her without a reload of his own.
+        QTRY_VERIFY(!friendIds(bob.friends()).contains(alice.userId()));
         bobStore->sendMessage(u"hello?"_s);
         QTRY_VERIFY(messageWithContent(*bobStore, u"hello?"_s) && messageWithContent(*bobStore, u"hello?"_s)->isFailed);
         // And opening a conversation with her is refused with the backend's reason.
