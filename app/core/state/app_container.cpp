@@ -1,4 +1,5 @@
 #include "core/state/app_container.h"
+#include "features/dms/domain/dms_module.h"
 #include "features/friends/domain/friends_module.h"
 #include "features/command_palette/domain/command_palette_module.h"
 #include "core/update/update_module.h"
@@ -69,6 +70,7 @@ AppContainer::~AppContainer()
     // Holders that watch others go first.
     m_updates.reset();
     m_commandPalette.reset();
+    m_dms.reset();
     m_friends.reset();
     m_unreadSource.reset();
     m_auth.reset();
@@ -491,4 +493,13 @@ UpdateModule *AppContainer::updates()
         m_updates = std::make_unique<UpdateModule>(std::move(config));
     }
     return m_updates.get();
+}
+
+DmsModule *AppContainer::dms()
+{
+    if (!m_dms) {
+        m_dms = std::make_unique<DmsModule>(apiClient(), [this] { return signedInUserId(); }, notifications());
+        QObject::connect(this, &AppContainer::signedInUserChanged, m_dms.get(), &DmsModule::reset);
+    }
+    return m_dms.get();
 }

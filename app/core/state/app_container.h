@@ -45,6 +45,7 @@ class SettingsModule;
 class FriendsModule;
 class CommandPaletteModule;
 class UpdateModule;
+class DmsModule;
 
 Q_MOC_INCLUDE("core/theme/theme_provider.h")
 Q_MOC_INCLUDE("core/settings/appearance_prefs_provider.h")
@@ -157,6 +158,8 @@ public:
     CommandPaletteModule *commandPalette();
     // The in-app updater (appcast from the backend's host, key from the deployment settings).
     UpdateModule *updates();
+    // Direct conversations of whoever is signed in.
+    DmsModule *dms();
 
 signals:
     void signedInUserChanged();
@@ -204,4 +207,5 @@ private:
     std::unique_ptr<FriendsModule> m_friends;
     std::unique_ptr<CommandPaletteModule> m_commandPalette;
     std::unique_ptr<UpdateModule> m_updates;
+    std::unique_ptr<DmsModule> m_dms;
 };

@@ -3,18 +3,27 @@ import QtQuick.Templates as T
 import Ostrel
 
 // The theme's buttons. `kind`: "filled" (accent), "danger" (filled in danger), "outlined" or "text".
-// While `busy`, a spinner replaces the label and the button is disabled.
+// While `busy`, a spinner replaces the label and the button is disabled. `iconName` puts an icon
+// before the label.
 T.Button {
     id: control
     property string kind: "filled"
     property bool busy: false
+    property string iconName
+    readonly property bool hasIcon: iconName.length > 0
+    // The label's and the icon's colour.
+    readonly property color contentColor: !enabled ? AppTheme.colors.textMuted
+         : kind === "filled" ? AppTheme.colors.onAccent
+         : kind === "danger" ? AppTheme.colors.onDanger
+         : kind === "text" ? AppTheme.colors.accent
+         : AppTheme.colors.text
 
     readonly property bool filledKind: kind === "filled" || kind === "danger"
     enabled: !busy
     implicitHeight: 28
     implicitWidth: Math.max(implicitContentWidth + leftPadding + rightPadding, 28)
-    leftPadding: kind === "text" ? 8 : 12
-    rightPadding: leftPadding
+    rightPadding: kind === "text" ? 8 : 12
+    leftPadding: rightPadding + (hasIcon ? 22 : 0)
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
     // Qt keeps hidden items in the accessibility tree; a screen reader must not find them.
@@ -29,11 +38,18 @@ T.Button {
         lineHeight: 1
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        color: !control.enabled ? AppTheme.colors.textMuted
-             : control.kind === "filled" ? AppTheme.colors.onAccent
-             : control.kind === "danger" ? AppTheme.colors.onDanger
-             : control.kind === "text" ? AppTheme.colors.accent
-             : AppTheme.colors.text
+        color: control.contentColor
+    }
+
+    // Just before the label, wherever the label sits in a wider button.
+    MaterialIcon {
+        visible: control.hasIcon
+        opacity: control.busy ? 0 : 1
+        name: control.iconName
+        size: 16
+        color: control.contentColor
+        x: control.contentItem.x + (control.contentItem.width - control.contentItem.implicitWidth) / 2 - width - 6
+        anchors.verticalCenter: parent.verticalCenter
     }
 
     AppSpinner {

@@ -299,6 +299,7 @@ private slots:
         QTest::addColumn<QList<int>>("loads");
         QTest::newRow("friend request") << u"friend_request"_s << QList<int>{1, 2, 1};
         QTest::newRow("friend accepted") << u"friend_accepted"_s << QList<int>{2, 2, 1};
+        QTest::newRow("friendship removed") << u"friendship_removed"_s << QList<int>{2, 2, 1};
         QTest::newRow("mention") << u"mention"_s << QList<int>{1, 1, 1};
     }
     void eventsReloadLists()

@@ -11,6 +11,9 @@ const QByteArray kHistory =
     R"({"messages":[{"id":"m1","channel_id":"c1","author_id":"u2","author_username":"bob","content":"hello",)"
     R"("type":"defaultMsg","attachments":[],"reactions":[],"pinned":false,"created_at":"2026-01-01T10:00:00Z"}],)"
     R"("has_more":false})";
+const QByteArray kConversations =
+    R"({"dms":[{"id":"d1","name":"Bob","type":1,"members":[{"user_id":"u1","username":"ada"},)"
+    R"({"user_id":"u2","username":"bob","status":1}]}]})";
 const QByteArray kMembers =
     R"({"members":[{"user_id":"u1","username":"ada","status":1},{"user_id":"u2","username":"bob","status":0}]})";
 
@@ -175,6 +178,72 @@ private slots:
         QVERIFY2(halo || focused == u"composerField"_s, qPrintable(focused));
     }
 
+    // Without a server the sidebar lists the conversations: F6 reaches it, Tab and the arrows walk
+    // it, Enter opens a conversation with the keyboard in its composer.
+    void conversationsFromTheKeyboard_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("location");
+        QTest::newRow("F6: the sidebar's first button") << QStringList{u"F6"_s} << u"newDmButton"_s << u"/home"_s;
+        QTest::newRow("tab to Friends") << QStringList{u"F6"_s, u"Tab"_s} << u"friendsNavRow"_s << u"/home"_s;
+        QTest::newRow("down to the conversation")
+            << QStringList{u"F6"_s, u"Tab"_s, u"Down"_s} << u"dmTile-d1"_s << u"/home"_s;
+        QTest::newRow("down stops at the end")
+            << QStringList{u"F6"_s, u"Tab"_s, u"Down"_s, u"Down"_s} << u"dmTile-d1"_s << u"/home"_s;
+        QTest::newRow("up goes back to Friends")
+            << QStringList{u"F6"_s, u"Tab"_s, u"Down"_s, u"Up"_s} << u"friendsNavRow"_s << u"/home"_s;
+        QTest::newRow("enter on Friends opens the friends page, which takes the keyboard")
+            << QStringList{u"F6"_s, u"Tab"_s, u"Return"_s} << u"segment-all"_s << u"/friends"_s;
+        QTest::newRow("enter opens the conversation")
+            << QStringList{u"F6"_s, u"Tab"_s, u"Down"_s, u"Return"_s} << u"composerField"_s << u"/dm/d1"_s;
+        QTest::newRow("space opens it too")
+            << QStringList{u"F6"_s, u"Tab"_s, u"Down"_s, u"Space"_s} << u"composerField"_s << u"/dm/d1"_s;
+    }
+    void conversationsFromTheKeyboard()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(QString, focused);
+        QFETCH(QString, location);
+        SignedInView v;
+        v.answers.insert(u"GET /api/dms"_s, {200, kConversations});
+        v.answers.insert(u"GET /api/channels/d1/messages"_s, {200, kHistory});
+        QTRY_COMPARE(v.router()->location(), u"/home"_s);
+        QTRY_VERIFY(v.find(u"dmTile-d1"_s) && v.find(u"dmTile-d1"_s)->isVisible());
+        QTRY_COMPARE(focusedName(v.window), u"directMessagesIcon"_s);
+        for (const QString &key : std::as_const(keys)) {
+            press(v.window, key);
+            QTest::qWait(20);
+        }
+        QTRY_COMPARE(focusedName(v.window), focused);
+        QTRY_COMPARE(v.router()->location(), location);
+        if (location == u"/dm/d1"_s) {
+            // The open conversation is marked for a screen reader.
+            QAccessibleInterface *tile = QAccessible::queryAccessibleInterface(v.find(u"dmTile-d1"_s));
+            QVERIFY(tile && tile->state().checked && tile->state().selected);
+        }
+    }
+
+    // "Add friend" on the friends page opens "Find Users" with the keyboard in its field; Escape
+    // closes it and gives the keyboard back to the button.
+    void findUsersTakesAndGivesBackTheKeyboard()
+    {
+        SignedInView v;
+        QTRY_COMPARE(v.router()->location(), u"/home"_s);
+        QTRY_COMPARE(focusedName(v.window), u"directMessagesIcon"_s);
+        v.router()->go(u"/friends"_s);
+        QTRY_COMPARE(focusedName(v.window), u"segment-all"_s);
+        v.find(u"findUsersButton"_s)->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(focusedName(v.window), u"findUsersButton"_s);
+        press(v.window, u"Space"_s);
+        QTRY_COMPARE(focusedName(v.window), u"userSearchField"_s);
+        QAccessibleInterface *field = QAccessible::queryAccessibleInterface(v.find(u"userSearchField"_s));
+        QVERIFY(field);
+        QCOMPARE(field->text(QAccessible::Name), u"Search by username"_s);
+        press(v.window, u"Escape"_s);
+        QTRY_COMPARE(focusedName(v.window), u"findUsersButton"_s);
+    }
+
     // Left and Right fold and unfold a category from the keyboard; its state is told to a screen reader.
     void categoriesFoldFromTheKeyboard()
     {
@@ -239,13 +308,23 @@ private slots:
         QTest::addColumn<QString>("location");
         QTest::newRow("home") << u"/home"_s;
         QTest::newRow("channel") << u"/channel/c1"_s;
+        QTest::newRow("conversations") << u"/dm/d1"_s;
     }
     void everyButtonHasAName()
     {
         QFETCH(QString, location);
         SignedInView v;
         addAnswers(v);
-        QVERIFY(arrive(v, location));
+        if (location.startsWith(u"/dm/"_s)) {
+            // No server: the conversations and the conversation page.
+            v.answers.insert(u"GET /api/dms"_s, {200, kConversations});
+            v.answers.insert(u"GET /api/channels/d1/messages"_s, {200, kHistory});
+            QTRY_COMPARE(v.router()->location(), u"/home"_s);
+            v.router()->go(location);
+            QTRY_VERIFY(v.find(u"dmTile-d1"_s) && v.find(u"composerField"_s));
+        } else {
+            QVERIFY(arrive(v, location));
+        }
 
         QList<QQuickItem *> items;
         collect(v.window.contentItem(), items);

@@ -152,6 +152,10 @@ void NotificationsNotifier::_onPersonalEvent(const RealtimeFrame &frame)
         emit pendingRequestsInvalidated();
         _addNotification(nameIn(payload, u"by"_s, false) + u" accepted your friend request"_s, payload,
                          u"Friend Added"_s, u"friend_accepted"_s);
+    } else if (event == u"friendship_removed"_s) {
+        // Someone declined, cancelled, removed or blocked: no entry in the feed, only fresh lists.
+        emit friendsInvalidated();
+        emit pendingRequestsInvalidated();
     } else if (event == u"user_updated"_s) {
         emit profileEvent(event, payload);
     } else if (event == u"new_dm"_s) {
