@@ -1,5 +1,6 @@
 #include "core/state/app_container.h"
 #include "features/friends/domain/friends_module.h"
+#include "features/moderation/domain/moderation_module.h"
 
 #include "core/layout/pane_layout_provider.h"
 #include "core/deployment_settings.h"
@@ -62,6 +63,7 @@ AppContainer::AppContainer(KeyValueStore &store, QObject *parent)
 AppContainer::~AppContainer()
 {
     // Holders that watch others go first.
+    m_moderation.reset();
     m_friends.reset();
     m_unreadSource.reset();
     m_auth.reset();
@@ -419,4 +421,13 @@ FriendsModule *AppContainer::friends()
         QObject::connect(this, &AppContainer::signedInUserChanged, m_friends.get(), &FriendsModule::reset);
     }
     return m_friends.get();
+}
+
+ModerationModule *AppContainer::moderation()
+{
+    if (!m_moderation) {
+        m_moderation = std::make_unique<ModerationModule>(apiClient(), serverSession());
+        QObject::connect(this, &AppContainer::signedInUserChanged, m_moderation.get(), &ModerationModule::reset);
+    }
+    return m_moderation.get();
 }

@@ -43,6 +43,7 @@ class NotificationsNotifier;
 class ServerStatusNotifier;
 class SettingsModule;
 class FriendsModule;
+class ModerationModule;
 
 Q_MOC_INCLUDE("core/theme/theme_provider.h")
 Q_MOC_INCLUDE("core/settings/appearance_prefs_provider.h")
@@ -151,6 +152,8 @@ public:
     SettingsModule *settings();
     // Friends, requests and blocked people of whoever is signed in.
     FriendsModule *friends();
+    // Roles, moderation and webhooks of the servers.
+    ModerationModule *moderation();
 
 signals:
     void signedInUserChanged();
@@ -196,4 +199,5 @@ private:
     std::unique_ptr<ServerStatusNotifier> m_serverStatus;
     std::unique_ptr<SettingsModule> m_settings;
     std::unique_ptr<FriendsModule> m_friends;
+    std::unique_ptr<ModerationModule> m_moderation;
 };

@@ -76,6 +76,8 @@ Rectangle {
                     required property var modelData
                     width: parent ? parent.width : 0
                     member: modelData.member
+                    serverId: panel.serverId
+                    moderation: moderationActions
                     onMenuRequested: position => modelData.menu(position)
                 }
             }
@@ -90,10 +92,16 @@ Rectangle {
                     required property var modelData
                     width: parent ? parent.width : 0
                     member: modelData.member
+                    serverId: panel.serverId
+                    moderation: moderationActions
                     onMenuRequested: position => modelData.menu(position)
                 }
             }
         }
+    }
+
+    ModerationActions {
+        id: moderationActions
     }
 
     component GroupHeading: AppText {
