@@ -79,7 +79,7 @@ FocusScope {
                     model: editor.rows
                     delegate: PermissionRow {
                         required property var modelData
-                        width: permissionColumn.width
+                        width: parent ? parent.width : 0
                         row: modelData
                         onToggled: checked => editor.maskEdited(editor.roles.toggledMask(editor.mask, modelData.value, checked))
                     }

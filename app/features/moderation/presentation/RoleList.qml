@@ -4,12 +4,21 @@ import Ostrel
 
 // The roles of a server, one 32-pixel row each, with "New role" below. Up and Down walk the rows.
 FocusScope {
-    id: list
+    id: roleList
     // serverRole records, highest first.
     property var roles: []
     property string selectedId
     signal selected(string roleId)
     signal createRequested()
+
+    // What each row draws and does; a row reads nothing of the list but this.
+    readonly property var entries: roles.map((role, i) => ({
+        role: role,
+        isCurrent: () => role.id === roleList.selectedId,
+        isEntry: () => role.id === roleList.selectedId || (i === 0 && roleList.selectedId.length === 0),
+        select: () => roleList.selected(role.id),
+        step: offset => roleList._move(i + offset)
+    }))
 
     Flickable {
         id: scroller
@@ -24,28 +33,28 @@ FocusScope {
             width: scroller.width
             Repeater {
                 id: repeater
-                model: list.roles
+                model: roleList.entries
                 delegate: Rectangle {
                     id: entry
                     required property var modelData
-                    required property int index
-                    readonly property bool current: modelData.id === list.selectedId
-                    readonly property var swatch: ModerationModule.roleSwatch(modelData.color)
+                    readonly property var role: modelData.role
+                    readonly property bool current: modelData.isCurrent()
+                    readonly property var swatch: ModerationModule.roleSwatch(role.color)
 
-                    objectName: "roleRow-" + modelData.id
-                    width: rows.width
+                    objectName: "roleRow-" + role.id
+                    width: parent ? parent.width : 0
                     height: 32
                     radius: 6
                     color: current ? AppTheme.colors.selected : (rowMouse.containsMouse ? AppTheme.colors.hover : "transparent")
-                    activeFocusOnTab: current || (index === 0 && list.selectedId.length === 0)
+                    activeFocusOnTab: modelData.isEntry()
                     Accessible.role: Accessible.ListItem
-                    Accessible.name: modelData.name + (modelData.isDefault ? ", default" : "")
+                    Accessible.name: role.name + (role.isDefault ? ", default" : "")
                     Accessible.selected: current
                     Accessible.focusable: true
-                    Keys.onReturnPressed: list.selected(modelData.id)
-                    Keys.onSpacePressed: list.selected(modelData.id)
-                    Keys.onUpPressed: list._move(index - 1)
-                    Keys.onDownPressed: list._move(index + 1)
+                    Keys.onReturnPressed: modelData.select()
+                    Keys.onSpacePressed: modelData.select()
+                    Keys.onUpPressed: modelData.step(-1)
+                    Keys.onDownPressed: modelData.step(1)
 
                     FocusHalo { radius: 8; shown: entry.activeFocus }
                     Rectangle {
@@ -58,7 +67,7 @@ FocusScope {
                     }
                     AppText {
                         anchors { left: dot.right; leftMargin: 8; right: tag.left; rightMargin: 6; verticalCenter: parent.verticalCenter }
-                        text: entry.modelData.name
+                        text: entry.role.name
                         textStyle: AppTypography.bodyMedium
                         lineHeight: 1
                         elide: Text.ElideRight
@@ -67,7 +76,7 @@ FocusScope {
                     AppText {
                         id: tag
                         anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
-                        visible: entry.modelData.isDefault
+                        visible: entry.role.isDefault
                         width: visible ? implicitWidth : 0
                         text: "default"
                         textStyle: AppTypography.labelSmall
@@ -78,7 +87,7 @@ FocusScope {
                         id: rowMouse
                         anchors.fill: parent
                         hoverEnabled: true
-                        onClicked: list.selected(entry.modelData.id)
+                        onClicked: entry.modelData.select()
                     }
                 }
             }
@@ -87,14 +96,12 @@ FocusScope {
 
     // Arrows select as they move, so the editor follows the keyboard.
     function _move(index) {
-        if (index < 0 || index >= list.roles.length)
+        if (index < 0 || index >= roleList.roles.length)
             return
-        list.selected(list.roles[index].id)
-        Qt.callLater(() => {
-            const row = repeater.itemAt(index)
-            if (row)
-                row.forceActiveFocus(Qt.TabFocusReason)
-        })
+        roleList.selected(roleList.roles[index].id)
+        const row = repeater.itemAt(index)
+        if (row)
+            row.forceActiveFocus(Qt.TabFocusReason)
     }
 
     AppButton {
@@ -103,6 +110,6 @@ FocusScope {
         anchors { left: parent.left; bottom: parent.bottom }
         kind: "outlined"
         text: "New role"
-        onClicked: list.createRequested()
+        onClicked: roleList.createRequested()
     }
 }

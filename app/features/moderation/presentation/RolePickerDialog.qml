@@ -15,27 +15,32 @@ AppDialog {
     property var whenChosen: null
 
     readonly property var choices: {
-        const list = [{ id: "", name: "Default", subtitle: "The server-wide default role" }]
+        const entries = [{ id: "", name: "Default", subtitle: "The server-wide default role" }]
         for (const role of (dialog.roles ? dialog.roles.roles : []))
-            list.push({ id: role.id, name: role.name, subtitle: "" })
-        return list
+            entries.push({ id: role.id, name: role.name, subtitle: "" })
+        // What each row draws and does; a row reads nothing of the dialog but this.
+        return entries.map((entry, i) => Object.assign(entry, {
+            isCurrent: () => entry.id === dialog.currentRoleId,
+            choose: () => dialog.choose(entry.id),
+            step: offset => dialog._focusAt(i + offset)
+        }))
     }
 
     objectName: "rolePickerDialog"
     title: "Role for " + memberName
     iconName: "shield"
     maxWidth: 420
-    onOpened: Qt.callLater(dialog._focusCurrent)
-
-    function _focusCurrent() {
+    onOpened: {
         for (let i = 0; i < dialog.choices.length; ++i) {
-            if (dialog.choices[i].id === dialog.currentRoleId) {
-                const item = repeater.itemAt(i)
-                if (item)
-                    item.forceActiveFocus(Qt.TabFocusReason)
-                return
-            }
+            if (dialog.choices[i].id === dialog.currentRoleId)
+                dialog._focusAt(i)
         }
+    }
+
+    function _focusAt(index) {
+        const item = repeater.itemAt(index)
+        if (item)
+            item.forceActiveFocus(Qt.TabFocusReason)
     }
     function choose(id) {
         const chosen = dialog.whenChosen
@@ -70,11 +75,10 @@ AppDialog {
                     delegate: Rectangle {
                         id: choice
                         required property var modelData
-                        required property int index
-                        readonly property bool current: modelData.id === dialog.currentRoleId
+                        readonly property bool current: modelData.isCurrent()
 
                         objectName: "roleChoice-" + (modelData.id.length > 0 ? modelData.id : "default")
-                        width: column.width
+                        width: parent ? parent.width : 0
                         height: modelData.subtitle.length > 0 ? 48 : 36
                         radius: 6
                         color: choiceMouse.containsMouse || activeFocus ? AppTheme.colors.hover : "transparent"
@@ -85,12 +89,12 @@ AppDialog {
                         Accessible.checkable: true
                         Accessible.checked: current
                         Accessible.focusable: true
-                        Accessible.onPressAction: dialog.choose(modelData.id)
-                        Keys.onReturnPressed: dialog.choose(modelData.id)
-                        Keys.onEnterPressed: dialog.choose(modelData.id)
-                        Keys.onSpacePressed: dialog.choose(modelData.id)
-                        Keys.onUpPressed: { const item = repeater.itemAt(index - 1); if (item) item.forceActiveFocus(Qt.TabFocusReason) }
-                        Keys.onDownPressed: { const item = repeater.itemAt(index + 1); if (item) item.forceActiveFocus(Qt.TabFocusReason) }
+                        Accessible.onPressAction: modelData.choose()
+                        Keys.onReturnPressed: modelData.choose()
+                        Keys.onEnterPressed: modelData.choose()
+                        Keys.onSpacePressed: modelData.choose()
+                        Keys.onUpPressed: modelData.step(-1)
+                        Keys.onDownPressed: modelData.step(1)
 
                         FocusHalo { radius: 8; shown: choice.activeFocus }
                         Rectangle {
@@ -122,7 +126,7 @@ AppDialog {
                             id: choiceMouse
                             anchors.fill: parent
                             hoverEnabled: true
-                            onClicked: dialog.choose(choice.modelData.id)
+                            onClicked: choice.modelData.choose()
                         }
                     }
                 }

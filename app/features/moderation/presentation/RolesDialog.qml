@@ -23,7 +23,7 @@ AppDialog {
     maxWidth: 720
     onAboutToShow: {
         dialog.selectedId = ""
-        Qt.callLater(dialog._ensureSelection)
+        selectLater.restart()
         // Without a server id the holder is handed in (previews).
         if (dialog.serverId.length === 0)
             return
@@ -32,7 +32,7 @@ AppDialog {
             known.refresh()
         dialog.roles = known
     }
-    onRoleListChanged: Qt.callLater(dialog._ensureSelection)
+    onRoleListChanged: selectLater.restart()
 
     function _find(id) {
         for (const role of dialog.roleList) {
@@ -89,7 +89,7 @@ AppDialog {
                 ModerationModule.deleteRoleFromView(dialog.serverId, role.id).then(result => {
                     if (result.ok) {
                         dialog.selectedId = ""
-                        Qt.callLater(dialog._ensureSelection)
+                        selectLater.restart()
                     } else {
                         AppOverlay.showToast(dialog, FriendlyErrors.friendlyApiError(result.error, "Could not delete that role."),
                                              ToastKind.Error)
@@ -196,6 +196,13 @@ AppDialog {
     ]
 
     onOpened: editor.focusName()
+
+    // The first role is chosen after the frame in which the list changed.
+    Timer {
+        id: selectLater
+        interval: 0
+        onTriggered: dialog._ensureSelection()
+    }
 
     NewRoleDialog {
         id: newRole

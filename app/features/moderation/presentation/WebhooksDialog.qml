@@ -13,6 +13,12 @@ AppDialog {
     readonly property string loadStatus: webhooks ? webhooks.status : "loading"
     readonly property var list: webhooks ? webhooks.webhooks : []
     // The server's tree, so that channel names follow renames.
+    // What each row draws and does; a row reads nothing of the dialog but this.
+    readonly property var entries: list.map(webhook => ({
+        webhook: webhook,
+        channelLabel: () => dialog.channelLabel(webhook.channelId),
+        remove: () => dialog.remove(webhook)
+    }))
     readonly property ChannelsNotifier tree: session && serverId.length > 0 ? session.channels(serverId) : null
 
     objectName: "webhooksDialog"
@@ -117,13 +123,13 @@ AppDialog {
                 id: rows
                 width: scroller.width
                 Repeater {
-                    model: dialog.list
+                    model: dialog.entries
                     delegate: WebhookRow {
                         required property var modelData
-                        width: rows.width
-                        webhook: modelData
-                        channelLabel: dialog.channelLabel(modelData.channelId)
-                        onDeleteRequested: dialog.remove(modelData)
+                        width: parent ? parent.width : 0
+                        webhook: modelData.webhook
+                        channelLabel: modelData.channelLabel()
+                        onDeleteRequested: modelData.remove()
                     }
                 }
             }
