@@ -4,6 +4,7 @@
 #include "core/network/request_error.h"
 #include "core/network/socket_address.h"
 #include "core/platform/key_value_store.h"
+#include "core/platform/network_reachability.h"
 #include "core/storage/secret_store.h"
 #include "core/storage/token_storage.h"
 #include "features/channels/domain/channels_notifier.h"

@@ -10,9 +10,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QJsonObject parse(const QByteArray &json)
+// JSON written with single quotes, which reads better inside C++ strings.
+QJsonObject parse(QByteArray json)
 {
-    return QJsonDocument::fromJson(json).object();
+    return QJsonDocument::fromJson(json.replace('\'', '"')).object();
 }
 
 // "key=value" entries; the label is the key upper-cased.
@@ -127,12 +128,12 @@ private slots:
         QTest::addColumn<qint64>("permissions");
         QTest::addColumn<int>("position");
 
-        QTest::newRow("integers") << QByteArray(R"({"permissions": 24, "position": 3})") << qint64(24) << 3;
-        QTest::newRow("fractions cut off") << QByteArray(R"({"permissions": 24.9, "position": 2.5})") << qint64(24) << 2;
-        QTest::newRow("negative fraction toward zero") << QByteArray(R"({"permissions": 0, "position": -1.7})") << qint64(0) << -1;
-        QTest::newRow("wide mask") << QByteArray(R"({"permissions": 1099511627776})") << (qint64(1) << 40) << 0;
-        QTest::newRow("text is not a number") << QByteArray(R"({"permissions": "24", "position": "3"})") << qint64(0) << 0;
-        QTest::newRow("missing") << QByteArray(R"({})") << qint64(0) << 0;
+        QTest::newRow("integers") << QByteArray("{'permissions': 24, 'position': 3}") << qint64(24) << 3;
+        QTest::newRow("fractions cut off") << QByteArray("{'permissions': 24.9, 'position': 2.5}") << qint64(24) << 2;
+        QTest::newRow("negative fraction toward zero") << QByteArray("{'permissions': 0, 'position': -1.7}") << qint64(0) << -1;
+        QTest::newRow("wide mask") << QByteArray("{'permissions': 1099511627776}") << (qint64(1) << 40) << 0;
+        QTest::newRow("text is not a number") << QByteArray("{'permissions': '24', 'position': '3'}") << qint64(0) << 0;
+        QTest::newRow("missing") << QByteArray("{}") << qint64(0) << 0;
     }
     void numbersAreTruncated()
     {
@@ -155,30 +156,30 @@ private slots:
         QVERIFY(!bare.isDefault);
 
         const ServerRole full = ServerRole::fromJson(parse(
-            R"({"id": "r1", "server_id": "s1", "name": "Mods", "color": "#FF0000", "permissions": 16, "position": 2, "is_default": true})"));
+            "{'id': 'r1', 'server_id': 's1', 'name': 'Mods', 'color': '#FF0000', 'permissions': 16, 'position': 2, 'is_default': true}"));
         QCOMPARE(full, (ServerRole{u"r1"_s, u"Mods"_s, u"#FF0000"_s, 16, 2, true}));
         QCOMPARE(ServerRole::fromJson(full.toJson()), full);
 
-        QCOMPARE(PermissionFlag::fromJson(parse(R"({"key": "kick_members", "value": 16})")).label, u"kick_members"_s);
-        QCOMPARE(PermissionFlag::fromJson(parse(R"({"value": 16})")).label, QString());
-        QCOMPARE(PermissionFlag::fromJson(parse(R"({"key": "k", "label": "Kick", "value": 16})")).label, u"Kick"_s);
+        QCOMPARE(PermissionFlag::fromJson(parse("{'key': 'kick_members', 'value': 16}")).label, u"kick_members"_s);
+        QCOMPARE(PermissionFlag::fromJson(parse("{'value': 16}")).label, QString());
+        QCOMPARE(PermissionFlag::fromJson(parse("{'key': 'k', 'label': 'Kick', 'value': 16}")).label, u"Kick"_s);
 
-        const WebhookInfo listed = WebhookInfo::fromJson(parse(R"({"id": "w1", "channel_id": "c1", "created_at": "x"})"));
+        const WebhookInfo listed = WebhookInfo::fromJson(parse("{'id': 'w1', 'channel_id': 'c1', 'created_at': 'x'}"));
         QCOMPARE(listed.name, u"Webhook"_s);
         QCOMPARE(listed.url, std::nullopt);
         const WebhookInfo created = WebhookInfo::fromJson(
-            parse(R"({"id": "w1", "name": "CI", "channel_id": "c1", "token": "t", "url": "http://h/api/webhooks/w1/t"})"));
+            parse("{'id': 'w1', 'name': 'CI', 'channel_id': 'c1', 'token': 't', 'url': 'http://h/api/webhooks/w1/t'}"));
         QCOMPARE(created.url, u"http://h/api/webhooks/w1/t"_s);
         QVERIFY(!created.toString().contains(u"/t"_s));
     }
 
     void payloadSortsRolesHighestFirst()
     {
-        const RolesPayload payload = RolesPayload::fromJson(parse(R"({
-            "server_id": "s1",
-            "roles": [{"id": "a", "position": 1}, {"id": "b", "position": 5}, {"id": "c", "position": 3},
-                      {"id": "d", "position": 3}],
-            "permissions": [{"key": "z", "value": 2}, {"key": "a", "value": 1}]})"));
+        const RolesPayload payload = RolesPayload::fromJson(parse(
+            "{'server_id': 's1',"
+            " 'roles': [{'id': 'a', 'position': 1}, {'id': 'b', 'position': 5}, {'id': 'c', 'position': 3},"
+            "           {'id': 'd', 'position': 3}],"
+            " 'permissions': [{'key': 'z', 'value': 2}, {'key': 'a', 'value': 1}]}"));
         QStringList ids;
         for (const ServerRole &role : payload.roles)
             ids << role.id;
@@ -186,7 +187,7 @@ private slots:
         QCOMPARE(payload.flags.size(), 2);
         QCOMPARE(payload.flags.first().key, u"z"_s);
 
-        const RolesPayload empty = RolesPayload::fromJson(parse(R"({"roles": null})"));
+        const RolesPayload empty = RolesPayload::fromJson(parse("{'roles': null}"));
         QVERIFY(empty.roles.isEmpty());
         QVERIFY(empty.flags.isEmpty());
     }

@@ -66,6 +66,15 @@ void typeInto(SignedInView &v, const QString &name, const QString &text)
     input->setProperty("text", text);
 }
 
+// A dialog by name: the popup itself, not an item drawn for it.
+QObject *dialogNamed(const QObject *scope, const QString &name)
+{
+    for (QObject *object : scope->findChildren<QObject *>(name))
+        if (object->metaObject()->indexOfProperty("title") >= 0)
+            return object;
+    return nullptr;
+}
+
 QJsonObject bodyOf(const QByteArray &body)
 {
     return QJsonDocument::fromJson(body).object();
@@ -81,7 +90,7 @@ class TestModerationScreens : public QObject {
         v.answers.insert(u"GET /api/servers/s1/roles"_s, {200, kRoles});
         if (!v.openServer())
             return false;
-        QObject *dialog = v.find<QObject>(u"rolesDialog"_s);
+        QObject *dialog = dialogNamed(v.root.get(), u"rolesDialog"_s);
         if (!dialog)
             return false;
         QMetaObject::invokeMethod(dialog, "open");
@@ -95,7 +104,7 @@ private slots:
         QVERIFY(openRoles(v));
         // Highest position first; the first one is selected once the list is there.
         QCOMPARE(roleRowOrder(v), (QStringList{u"r2"_s, u"r3"_s, u"r1"_s, u"r0"_s}));
-        QObject *dialog = v.find<QObject>(u"rolesDialog"_s);
+        QObject *dialog = dialogNamed(v.root.get(), u"rolesDialog"_s);
         QCOMPARE(prop(dialog, "selectedId").toString(), u"r2"_s);
 
         // Mods hold administrator (8): every row checked, the others locked, the warning shown.
@@ -154,7 +163,7 @@ private slots:
     {
         SignedInView v;
         QVERIFY(openRoles(v));
-        QObject *dialog = v.find<QObject>(u"rolesDialog"_s);
+        QObject *dialog = dialogNamed(v.root.get(), u"rolesDialog"_s);
         QMetaObject::invokeMethod(v.find<QObject>(u"roleList"_s), "selected", Q_ARG(QString, u"r3"_s));
         QTRY_COMPARE(v.text(u"roleNameField"_s), u"Crew"_s);
 
@@ -201,16 +210,13 @@ private slots:
         QVERIFY(actionsOf(own) && !actionsOf(own)->isVisible());
         QVERIFY(actionsOf(bobs) && actionsOf(bobs)->isVisible());
 
-        QObject *moderation = nullptr;
-        for (QObject *child : v.root->findChildren<QObject *>())
-            if (QByteArray(child->metaObject()->className()).startsWith("ModerationActions"))
-                moderation = child;
+        QObject *moderation = v.find<QObject>(u"moderationActions"_s);
         QVERIFY(moderation);
         const QVariant member = bobs->property("member");
         QSignalSpy toasts(v.overlay, &OverlayHost::toastRequested);
 
         // Kick refused with 403: the permission wording for "kick".
-        v.answers.insert(u"DELETE /api/servers/s1/members/u2"_s, {403, R"({"error":"You don't have permission to kick members"})"});
+        v.answers.insert(u"DELETE /api/servers/s1/members/u2"_s, {403, "{\"error\":\"You don't have permission to kick members\"}"});
         QStringList asked;
         v.answerNextConfirmation(true, &asked);
         QMetaObject::invokeMethod(moderation, "kick", Q_ARG(QVariant, u"s1"_s), Q_ARG(QVariant, member));
@@ -221,7 +227,8 @@ private slots:
         // The role picker: Cancel sends nothing; "Default" sends a null role.
         QMetaObject::invokeMethod(moderation, "changeRole", Q_ARG(QVariant, u"s1"_s), Q_ARG(QVariant, member));
         QTRY_VERIFY(v.find(u"roleChoice-default"_s) && v.find(u"roleChoice-r2"_s));
-        QObject *picker = v.find<QObject>(u"rolePickerDialog"_s);
+        QObject *picker = dialogNamed(moderation, u"rolePickerDialog"_s);
+        QVERIFY(picker);
         QCOMPARE(prop(picker, "title").toString(), u"Role for Bob"_s);
         QMetaObject::invokeMethod(picker, "close");
         QTest::qWait(50);
@@ -248,7 +255,8 @@ private slots:
         // A ban sends the trimmed reason; a blank one is sent as null.
         v.answers.insert(u"POST /api/servers/s1/bans"_s, {201, R"({"ban":{}})"});
         QMetaObject::invokeMethod(moderation, "ban", Q_ARG(QVariant, u"s1"_s), Q_ARG(QVariant, member));
-        QObject *ban = v.find<QObject>(u"banDialog"_s);
+        QObject *ban = dialogNamed(moderation, u"banDialog"_s);
+        QVERIFY(ban);
         QTRY_VERIFY(prop(ban, "opened").toBool());
         QCOMPARE(prop(ban, "title").toString(), u"Ban member?"_s);
         typeInto(v, u"banReason"_s, u"  spam  "_s);

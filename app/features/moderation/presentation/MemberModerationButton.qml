@@ -18,7 +18,6 @@ ToneIconButton {
     iconName: "more_vert"
     tip: "Moderate"
     Accessible.name: "Moderate " + memberName
-    Keys.onSpacePressed: button.clicked()
     onClicked: menu.popup(button, 0, button.height)
 
     NavMenu {

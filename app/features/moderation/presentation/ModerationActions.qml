@@ -10,6 +10,7 @@ import Ostrel
 //   onKick: moderation.kick(serverId, member)
 Item {
     id: actions
+    objectName: "moderationActions"
 
     function _name(member) {
         return MemberRules.shownName(member)

@@ -66,7 +66,8 @@ FocusScope {
                         color: entry.swatch !== undefined ? entry.swatch : AppTheme.colors.textMuted
                     }
                     AppText {
-                        anchors { left: dot.right; leftMargin: 8; right: tag.left; rightMargin: 6; verticalCenter: parent.verticalCenter }
+                        anchors { left: dot.right; leftMargin: 8; right: tag.visible ? tag.left : parent.right
+                                  rightMargin: tag.visible ? 6 : 10; verticalCenter: parent.verticalCenter }
                         text: entry.role.name
                         textStyle: AppTypography.bodyMedium
                         lineHeight: 1
@@ -77,7 +78,6 @@ FocusScope {
                         id: tag
                         anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
                         visible: entry.role.isDefault
-                        width: visible ? implicitWidth : 0
                         text: "default"
                         textStyle: AppTypography.labelSmall
                         lineHeight: 1
