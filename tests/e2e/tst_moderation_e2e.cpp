@@ -17,6 +17,7 @@
 #include "features/servers/domain/servers_notifier.h"
 #include "support/coro_wait.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -189,8 +190,20 @@ private slots:
         QTRY_COMPARE(carol.store->status(), u"data"_s);
         alice.open(channelId);
         QTRY_COMPARE(alice.store->status(), u"data"_s);
-        alice.store->send(u"before the ban"_s);
-        QTRY_VERIFY(carol.hasMessage(u"before the ban"_s));
+        // A store's channel topic is joined a moment after it loads: probe until carol's socket
+        // delivers, so that what she misses later is missed for the ban alone.
+        int probes = 0;
+        QElapsedTimer sinceProbe;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (const Message &m : carol.store->messages())
+                if (m.content.startsWith(u"before the ban"_s))
+                    return true;
+            if (probes == 0 || sinceProbe.elapsed() > 500) {
+                alice.store->send(u"before the ban %1"_s.arg(++probes));
+                sinceProbe.start();
+            }
+            return false;
+        }, 15000));
 
         QCOMPARE(failureOf(banMember(*alice.api, sid, carol.user.id, u"  spam  "_s), ModerationVerb::ban, u"carol"_s),
                  QString());
