@@ -5,6 +5,7 @@
 #include "core/update/update_module.h"
 #include "features/members/domain/members_notifier.h"
 #include "features/channels/domain/channel_cache.h"
+#include "features/moderation/domain/moderation_module.h"
 
 #include "core/layout/pane_layout_provider.h"
 #include "core/deployment_settings.h"
@@ -71,6 +72,7 @@ AppContainer::~AppContainer()
     m_updates.reset();
     m_commandPalette.reset();
     m_dms.reset();
+    m_moderation.reset();
     m_friends.reset();
     m_unreadSource.reset();
     m_auth.reset();
@@ -502,4 +504,13 @@ DmsModule *AppContainer::dms()
         QObject::connect(this, &AppContainer::signedInUserChanged, m_dms.get(), &DmsModule::reset);
     }
     return m_dms.get();
+}
+
+ModerationModule *AppContainer::moderation()
+{
+    if (!m_moderation) {
+        m_moderation = std::make_unique<ModerationModule>(apiClient(), serverSession());
+        QObject::connect(this, &AppContainer::signedInUserChanged, m_moderation.get(), &ModerationModule::reset);
+    }
+    return m_moderation.get();
 }

@@ -46,6 +46,7 @@ class FriendsModule;
 class CommandPaletteModule;
 class UpdateModule;
 class DmsModule;
+class ModerationModule;
 
 Q_MOC_INCLUDE("core/theme/theme_provider.h")
 Q_MOC_INCLUDE("core/settings/appearance_prefs_provider.h")
@@ -160,6 +161,8 @@ public:
     UpdateModule *updates();
     // Direct conversations of whoever is signed in.
     DmsModule *dms();
+    // Roles, moderation and webhooks of the servers.
+    ModerationModule *moderation();
 
 signals:
     void signedInUserChanged();
@@ -208,4 +211,5 @@ private:
     std::unique_ptr<CommandPaletteModule> m_commandPalette;
     std::unique_ptr<UpdateModule> m_updates;
     std::unique_ptr<DmsModule> m_dms;
+    std::unique_ptr<ModerationModule> m_moderation;
 };

@@ -9,6 +9,9 @@ Item {
     // "Playing <game>" shown under the name, or empty.
     property string playing
     signal menuRequested(point position)
+    // The moderation flows offered on the row, for someone other than the signed-in user.
+    property string serverId
+    property ModerationActions moderation: null
 
     readonly property int status: member ? ServerRules.clampedStatus(member.status) : 0
     readonly property string shownName: member ? MemberRules.shownName(member) : ""
@@ -84,5 +87,15 @@ Item {
         hoverEnabled: true
         acceptedButtons: Qt.RightButton
         onClicked: event => tile.menuRequested(mapToItem(null, event.x, event.y))
+    }
+
+    MemberModerationButton {
+        anchors { right: parent.right; rightMargin: 14; verticalCenter: parent.verticalCenter }
+        visible: tile.moderation !== null && tile.serverId.length > 0 && tile.member !== undefined
+                 && tile.member.userId !== AppContainer.signedInUserId
+        serverId: tile.serverId
+        member: tile.member
+        moderation: tile.moderation
+        shown: mouse.containsMouse || tile.activeFocus
     }
 }

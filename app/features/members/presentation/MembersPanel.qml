@@ -26,7 +26,8 @@ Rectangle {
         const list = []
         for (const member of members) {
             const m = member
-            list.push({ member: m, menu: position => panel.memberMenuRequested(m, position) })
+            list.push({ member: m, menu: position => panel.memberMenuRequested(m, position),
+                        serverId: panel.serverId, moderation: moderationActions })
         }
         return list
     }
@@ -76,6 +77,8 @@ Rectangle {
                     required property var modelData
                     width: parent ? parent.width : 0
                     member: modelData.member
+                    serverId: modelData.serverId
+                    moderation: modelData.moderation
                     onMenuRequested: position => modelData.menu(position)
                 }
             }
@@ -90,10 +93,16 @@ Rectangle {
                     required property var modelData
                     width: parent ? parent.width : 0
                     member: modelData.member
+                    serverId: modelData.serverId
+                    moderation: modelData.moderation
                     onMenuRequested: position => modelData.menu(position)
                 }
             }
         }
+    }
+
+    ModerationActions {
+        id: moderationActions
     }
 
     component GroupHeading: AppText {

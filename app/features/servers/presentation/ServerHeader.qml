@@ -86,6 +86,18 @@ Rectangle {
             run: () => invite.open()
         }
         NavMenuItem {
+            objectName: "rolesItem"
+            text: "Roles & Permissions"
+            iconName: "shield"
+            run: () => roles.open()
+        }
+        NavMenuItem {
+            objectName: "webhooksItem"
+            text: "Bots & Webhooks"
+            iconName: "smart_toy"
+            run: () => webhooks.open()
+        }
+        NavMenuItem {
             text: "Server Status"
             iconName: "monitor_heart"
             run: () => status.open()
@@ -111,6 +123,15 @@ Rectangle {
     }
     ServerStatusDialog {
         id: status
+    }
+    RolesDialog {
+        id: roles
+        serverId: header.serverId
+    }
+    WebhooksDialog {
+        id: webhooks
+        session: header.session
+        serverId: header.serverId
     }
     ServerSettingsDialog {
         id: settings
