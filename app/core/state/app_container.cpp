@@ -1,5 +1,6 @@
 #include "core/state/app_container.h"
 #include "features/friends/domain/friends_module.h"
+#include "features/presence/domain/presence_module.h"
 
 #include "core/layout/pane_layout_provider.h"
 #include "core/deployment_settings.h"
@@ -62,6 +63,7 @@ AppContainer::AppContainer(KeyValueStore &store, QObject *parent)
 AppContainer::~AppContainer()
 {
     // Holders that watch others go first.
+    m_presence.reset();
     m_friends.reset();
     m_unreadSource.reset();
     m_auth.reset();
@@ -419,4 +421,14 @@ FriendsModule *AppContainer::friends()
         QObject::connect(this, &AppContainer::signedInUserChanged, m_friends.get(), &FriendsModule::reset);
     }
     return m_friends.get();
+}
+
+PresenceModule *AppContainer::presence()
+{
+    if (!m_presence) {
+        m_presence = std::make_unique<PresenceModule>(apiClient(), realtimeManager(), serverSession(), friends(),
+                                                      [this] { return signedInUserId(); });
+        QObject::connect(this, &AppContainer::signedInUserChanged, m_presence.get(), &PresenceModule::reset);
+    }
+    return m_presence.get();
 }

@@ -43,6 +43,7 @@ class NotificationsNotifier;
 class ServerStatusNotifier;
 class SettingsModule;
 class FriendsModule;
+class PresenceModule;
 
 Q_MOC_INCLUDE("core/theme/theme_provider.h")
 Q_MOC_INCLUDE("core/settings/appearance_prefs_provider.h")
@@ -151,6 +152,8 @@ public:
     SettingsModule *settings();
     // Friends, requests and blocked people of whoever is signed in.
     FriendsModule *friends();
+    // Live presence of other people, and what the person menu and profile card read.
+    PresenceModule *presence();
 
 signals:
     void signedInUserChanged();
@@ -196,4 +199,5 @@ private:
     std::unique_ptr<ServerStatusNotifier> m_serverStatus;
     std::unique_ptr<SettingsModule> m_settings;
     std::unique_ptr<FriendsModule> m_friends;
+    std::unique_ptr<PresenceModule> m_presence;
 };
