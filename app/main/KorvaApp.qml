@@ -40,12 +40,24 @@ Rectangle {
                         }
                     }
                     sidebar: Component {
-                        ChannelListPanel {
-                            serverId: AppContainer.serverSession.selectedServerId
-                            visible: serverId.length > 0
-                            unreadSource: AppContainer.unreadSource
-                            user: AppContainer.auth.currentUser
-                            onSettingsRequested: AppContainer.router.openSettings()
+                        Item {
+                            ChannelListPanel {
+                                anchors.fill: parent
+                                serverId: AppContainer.serverSession.selectedServerId
+                                visible: serverId.length > 0
+                                unreadSource: AppContainer.unreadSource
+                                user: AppContainer.auth.currentUser
+                                onSettingsRequested: AppContainer.router.openSettings()
+                            }
+                            // Without a server the sidebar holds the conversations.
+                            Loader {
+                                anchors.fill: parent
+                                active: AppContainer.serverSession.selectedServerId.length === 0
+                                sourceComponent: DmListPanel {
+                                    user: AppContainer.auth.currentUser
+                                    onSettingsRequested: AppContainer.router.openSettings()
+                                }
+                            }
                         }
                     }
                 }
@@ -104,6 +116,13 @@ Rectangle {
         FriendsScreen {}
     }
     Component {
+        id: dmPage
+        // Keyed by the route: another conversation is another page.
+        DmPage {
+            pageKey: AppContainer.router.route.key
+        }
+    }
+    Component {
         id: channelPage
         // Keyed by the route: another channel is another page.
         ChannelPage {
@@ -128,6 +147,8 @@ Rectangle {
             return settingsPage
         case "friends":
             return friendsPage
+        case "dm":
+            return dmPage
         default:
             return null
         }

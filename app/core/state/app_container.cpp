@@ -1,4 +1,5 @@
 #include "core/state/app_container.h"
+#include "features/dms/domain/dms_module.h"
 #include "features/friends/domain/friends_module.h"
 #include "features/presence/domain/presence_module.h"
 
@@ -64,6 +65,7 @@ AppContainer::~AppContainer()
 {
     // Holders that watch others go first.
     m_presence.reset();
+    m_dms.reset();
     m_friends.reset();
     m_unreadSource.reset();
     m_auth.reset();
@@ -431,4 +433,13 @@ PresenceModule *AppContainer::presence()
         QObject::connect(this, &AppContainer::signedInUserChanged, m_presence.get(), &PresenceModule::reset);
     }
     return m_presence.get();
+}
+
+DmsModule *AppContainer::dms()
+{
+    if (!m_dms) {
+        m_dms = std::make_unique<DmsModule>(apiClient(), [this] { return signedInUserId(); }, notifications());
+        QObject::connect(this, &AppContainer::signedInUserChanged, m_dms.get(), &DmsModule::reset);
+    }
+    return m_dms.get();
 }

@@ -44,6 +44,7 @@ class ServerStatusNotifier;
 class SettingsModule;
 class FriendsModule;
 class PresenceModule;
+class DmsModule;
 
 Q_MOC_INCLUDE("core/theme/theme_provider.h")
 Q_MOC_INCLUDE("core/settings/appearance_prefs_provider.h")
@@ -154,6 +155,8 @@ public:
     FriendsModule *friends();
     // Live presence of other people, and what the person menu and profile card read.
     PresenceModule *presence();
+    // Direct conversations of whoever is signed in.
+    DmsModule *dms();
 
 signals:
     void signedInUserChanged();
@@ -200,4 +203,5 @@ private:
     std::unique_ptr<SettingsModule> m_settings;
     std::unique_ptr<FriendsModule> m_friends;
     std::unique_ptr<PresenceModule> m_presence;
+    std::unique_ptr<DmsModule> m_dms;
 };

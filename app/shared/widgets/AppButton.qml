@@ -3,11 +3,19 @@ import QtQuick.Templates as T
 import Ostrel
 
 // The theme's buttons. `kind`: "filled" (accent), "danger" (filled in danger), "outlined" or "text".
-// While `busy`, a spinner replaces the label and the button is disabled.
+// While `busy`, a spinner replaces the label and the button is disabled. `iconName` puts an icon
+// before the label.
 T.Button {
     id: control
     property string kind: "filled"
     property bool busy: false
+    property string iconName
+    // The label's and the icon's colour.
+    readonly property color contentColor: !enabled ? AppTheme.colors.textMuted
+         : kind === "filled" ? AppTheme.colors.onAccent
+         : kind === "danger" ? AppTheme.colors.onDanger
+         : kind === "text" ? AppTheme.colors.accent
+         : AppTheme.colors.text
 
     readonly property bool filledKind: kind === "filled" || kind === "danger"
     enabled: !busy
@@ -19,19 +27,29 @@ T.Button {
     Accessible.role: Accessible.Button
     Accessible.name: text
 
-    contentItem: AppText {
+    contentItem: Item {
         // Kept in place (transparent) while busy, so the button does not change size.
         opacity: control.busy ? 0 : 1
-        text: control.text
-        textStyle: AppTypography.labelLarge
-        lineHeight: 1
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        color: !control.enabled ? AppTheme.colors.textMuted
-             : control.kind === "filled" ? AppTheme.colors.onAccent
-             : control.kind === "danger" ? AppTheme.colors.onDanger
-             : control.kind === "text" ? AppTheme.colors.accent
-             : AppTheme.colors.text
+        implicitWidth: childrenRect.width
+        implicitHeight: childrenRect.height
+        Row {
+            anchors.centerIn: parent
+            spacing: 6
+            MaterialIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: control.iconName.length > 0
+                name: control.iconName
+                size: 16
+                color: control.contentColor
+            }
+            AppText {
+                anchors.verticalCenter: parent.verticalCenter
+                text: control.text
+                textStyle: AppTypography.labelLarge
+                lineHeight: 1
+                color: control.contentColor
+            }
+        }
     }
 
     AppSpinner {

@@ -32,6 +32,13 @@ FocusScope {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
+            AppButton {
+                objectName: "addFriendButton"
+                kind: "filled"
+                iconName: "person_add"
+                text: "Add friend"
+                onClicked: searchDialog.open()
+            }
         }
         Rectangle {
             anchors.bottom: parent.bottom
@@ -39,6 +46,10 @@ FocusScope {
             height: 1
             color: AppTheme.colors.border
         }
+    }
+
+    UserSearchDialog {
+        id: searchDialog
     }
 
     FriendsTable {

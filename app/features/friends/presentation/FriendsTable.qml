@@ -23,10 +23,20 @@ FocusScope {
             report(FriendsModule.acceptRequestFromView(row.friendshipId), "Could not accept that request", "")
         else if (action === "reject")
             report(FriendsModule.rejectRequestFromView(row.friendshipId), "Could not update that request", "")
+        else if (action === "message")
+            openConversation(row)
         else if (action === "remove")
             removeFriend(row)
         else if (action === "unblock")
             report(FriendsModule.unblockFromView(row.userId), "Could not unblock that person", "Unblocked " + row.name)
+    }
+    function openConversation(row: var) {
+        DmsModule.openDmFromView(row.userId).then(result => {
+            if (!result.ok)
+                AppOverlay.showToast(table, "Could not open that conversation", ToastKind.Error)
+            else if (table.visible)
+                AppContainer.router.go("/dm/" + result.value)
+        })
     }
     function removeFriend(row: var) {
         AppOverlay.showConfirmDialog(table, "Remove friend?", row.name + " will be removed from your friends.", "Remove")
@@ -339,6 +349,13 @@ FocusScope {
                     iconName: "close"
                     tip: personRow.kind === "incoming" ? "Decline" : "Cancel"
                     onClicked: personRow.actionRequested("reject")
+                }
+                IconButton {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: personRow.kind === "friend"
+                    iconName: "chat"
+                    tip: "Message"
+                    onClicked: personRow.actionRequested("message")
                 }
                 IconButton {
                     anchors.verticalCenter: parent.verticalCenter

@@ -79,12 +79,27 @@ QtObject {
         })
     }
 
+    // Opens (or starts) the conversation with `userId` and goes there; `onOpened` runs first when given.
+    function openConversation(context, userId, onOpened) {
+        DmsModule.openDmFromView(userId).then(result => {
+            if (!result.ok) {
+                AppOverlay.showToast(context, "Could not open a DM with this user", ToastKind.Error)
+                return
+            }
+            if (typeof onOpened === "function")
+                onOpened()
+            AppContainer.router.go("/dm/" + result.value)
+        })
+    }
+
     function _act(key, context, userId, name, avatarUrl, serverId, options) {
         // The menu's owner may have gone while the menu was open (a row scrolled away, a page left).
         if (!menus._shown(context))
             return
         if (key === "viewProfile")
             menus.showUserProfileDialog(context, userId, name, avatarUrl, serverId)
+        else if (key === "sendMessage")
+            menus.openConversation(context, userId, null)
         else if (key === "copyId")
             menus.copyUserId(context, userId)
         else if (key === "block")

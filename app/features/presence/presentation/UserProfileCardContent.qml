@@ -36,6 +36,9 @@ FocusScope {
             moreButton.forceActiveFocus(Qt.TabFocusReason)
     }
 
+    function openConversation() {
+        PersonMenus.openConversation(card.context, card.userId, () => card.closeRequested())
+    }
     function addFriend() {
         const target = card.username
         FriendsModule.sendRequestFromView(target).then(result => {
