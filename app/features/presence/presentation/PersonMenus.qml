@@ -21,7 +21,7 @@ QtObject {
                                                 typeof options.onKick === "function",
                                                 typeof options.onBan === "function")
         const scene = context.mapToItem(null, position.x, position.y)
-        const menu = menus.menuComponent.createObject(root, {
+        const menu = menus._component("UserContextMenu.qml").createObject(root, {
             displayName: displayName, username: username || "", items: items, x: scene.x, y: scene.y })
         // Opened from the keyboard, the keyboard goes back to where it was.
         const hadFocus = context.activeFocus === true
@@ -42,7 +42,7 @@ QtObject {
         const root = menus._rootOf(context)
         if (!root || !userId)
             return null
-        const dialog = menus.dialogComponent.createObject(root, {
+        const dialog = menus._component("UserProfileDialog.qml").createObject(root, {
             context: context, userId: userId, fallbackName: fallbackName || "",
             fallbackAvatarUrl: fallbackAvatarUrl || "", serverId: serverId || "" })
         dialog.closed.connect(() => dialog.destroy())
@@ -125,10 +125,12 @@ QtObject {
         return !!context && context.visible === true && menus._rootOf(context) !== context
     }
 
-    readonly property Component menuComponent: Component {
-        UserContextMenu {}
-    }
-    readonly property Component dialogComponent: Component {
-        UserProfileDialog {}
+    // The menu and the dialog are made from their files on first use: a singleton that names the
+    // module's own types is loaded together with them, and they name the singleton back.
+    property var _components: ({})
+    function _component(file) {
+        if (!menus._components[file])
+            menus._components[file] = Qt.createComponent(file)
+        return menus._components[file]
     }
 }

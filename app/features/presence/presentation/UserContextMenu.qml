@@ -37,7 +37,9 @@ T.Menu {
         objectName: "userMenuHeader"
         enabled: false
         implicitWidth: 212
-        implicitHeight: contentItem.implicitHeight + 12
+        implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
+        topPadding: 8
+        bottomPadding: 6
         leftPadding: 12
         rightPadding: 12
         Accessible.role: Accessible.StaticText
