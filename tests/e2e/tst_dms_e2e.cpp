@@ -196,6 +196,19 @@ private slots:
         QTest::qWait(300);
         QVERIFY(!messageWithContent(*aliceStore, u"hello?"_s));
         QCOMPARE(alice.notifications()->dmUnread(dm.id), 0);
+
+        // Alice unblocks him from her blocked list (the settings panel's call): he can write to
+        // her again and his message reaches her open conversation.
+        awaitTask(aliceBlocked->unblock(bob.userId()));
+        QVERIFY(std::none_of(aliceBlocked->blocked().cbegin(), aliceBlocked->blocked().cend(),
+                             [&](const FriendInfo &b) { return b.userId == bob.userId(); }));
+        const DmInfo again = awaitTask(bob.container->dms()->openDm(alice.userId()));
+        QCOMPARE(again.id, dm.id);
+        bobStore->sendMessage(u"back again"_s);
+        QTRY_VERIFY(messageWithContent(*bobStore, u"back again"_s)
+                    && !messageWithContent(*bobStore, u"back again"_s)->isSending);
+        QVERIFY(!messageWithContent(*bobStore, u"back again"_s)->isFailed);
+        QTRY_VERIFY(messageWithContent(*aliceStore, u"back again"_s));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "features/members/domain/members_notifier.h"
 #include "features/channels/domain/channel_cache.h"
 #include "features/moderation/domain/moderation_module.h"
+#include "features/presence/domain/presence_module.h"
 
 #include "core/layout/pane_layout_provider.h"
 #include "core/deployment_settings.h"
@@ -71,6 +72,7 @@ AppContainer::~AppContainer()
     // Holders that watch others go first.
     m_updates.reset();
     m_commandPalette.reset();
+    m_presence.reset();
     m_dms.reset();
     m_moderation.reset();
     m_friends.reset();
@@ -495,6 +497,16 @@ UpdateModule *AppContainer::updates()
         m_updates = std::make_unique<UpdateModule>(std::move(config));
     }
     return m_updates.get();
+}
+
+PresenceModule *AppContainer::presence()
+{
+    if (!m_presence) {
+        m_presence = std::make_unique<PresenceModule>(apiClient(), realtimeManager(), serverSession(), friends(),
+                                                      [this] { return signedInUserId(); });
+        QObject::connect(this, &AppContainer::signedInUserChanged, m_presence.get(), &PresenceModule::reset);
+    }
+    return m_presence.get();
 }
 
 DmsModule *AppContainer::dms()

@@ -45,6 +45,7 @@ class SettingsModule;
 class FriendsModule;
 class CommandPaletteModule;
 class UpdateModule;
+class PresenceModule;
 class DmsModule;
 class ModerationModule;
 
@@ -159,6 +160,8 @@ public:
     CommandPaletteModule *commandPalette();
     // The in-app updater (appcast from the backend's host, key from the deployment settings).
     UpdateModule *updates();
+    // Live presence of other people, and what the person menu and profile card read.
+    PresenceModule *presence();
     // Direct conversations of whoever is signed in.
     DmsModule *dms();
     // Roles, moderation and webhooks of the servers.
@@ -210,6 +213,7 @@ private:
     std::unique_ptr<FriendsModule> m_friends;
     std::unique_ptr<CommandPaletteModule> m_commandPalette;
     std::unique_ptr<UpdateModule> m_updates;
+    std::unique_ptr<PresenceModule> m_presence;
     std::unique_ptr<DmsModule> m_dms;
     std::unique_ptr<ModerationModule> m_moderation;
 };

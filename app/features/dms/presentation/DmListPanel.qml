@@ -179,6 +179,7 @@ Rectangle {
                 objectName: "dmTile-" + modelData.id
                 width: ListView.view ? ListView.view.width : 0
                 conversation: modelData
+                livePresence: PresenceModule.userPresenceProvider.presence
                 onActiveFocusChanged: if (activeFocus && ListView.view) ListView.view.positionViewAtIndex(index, ListView.Contain)
             }
         }

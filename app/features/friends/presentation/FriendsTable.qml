@@ -253,6 +253,17 @@ FocusScope {
         Accessible.name: row.name
 
         HoverHandler { id: hover }
+        // Beneath the row's buttons: a secondary click, a long press or the menu key on the row opens
+        // the person menu.
+        UserContextMenuTarget {
+            objectName: "personMenuTarget-" + personRow.row.userId
+            anchors.fill: parent
+            activeFocusOnTab: true
+            userId: personRow.row.userId
+            displayName: personRow.row.name
+            username: personRow.row.username ?? ""
+            avatarUrl: personRow.row.avatarUrl ?? ""
+        }
 
         Row {
             anchors.fill: parent

@@ -2,6 +2,7 @@
 
 #include "core/state/app_container.h"
 #include "features/friends/domain/friends_module.h"
+#include "features/presence/domain/presence_module.h"
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +33,8 @@ FriendsTableState::FriendsTableState(QObject *parent)
     if (!AppContainer::exists())
         return;
     m_module = AppContainer::instance().friends();
+    m_presence = AppContainer::instance().presence()->userPresenceProvider();
+    connect(m_presence, &UserPresenceNotifier::changed, this, &FriendsTableState::rebuild);
     connect(m_module, &FriendsModule::providersChanged, this, [this] {
         watch();
         rebuild();
@@ -90,8 +93,12 @@ void FriendsTableState::rebuild()
     FriendsNotifier *friends = m_module->friendsProvider();
     PendingRequestsNotifier *pending = m_module->pendingRequestsProvider();
     BlockedUsersNotifier *blocked = m_module->blockedUsersProvider();
-    // Live presence arrives with the presence map; until then the stored statuses stand.
-    const QList<FriendInfo> decorated = FriendsTable::decorated(friends->friends(), {});
+    // Live presence is laid over the statuses the list was fetched with.
+    QHash<QString, int> presence;
+    if (m_presence)
+        for (auto it = m_presence->value().cbegin(); it != m_presence->value().cend(); ++it)
+            presence.insert(it.key(), int(it.value()));
+    const QList<FriendInfo> decorated = FriendsTable::decorated(friends->friends(), presence);
     const QList<FriendInfo> online = FriendsTable::online(decorated);
     const FriendsTable::SegmentCounts counts =
         FriendsTable::segmentCounts(decorated, int(pending->requests().size()), int(blocked->blocked().size()));

@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 class FriendsModule;
+class UserPresenceNotifier;
 
 // What the friends table shows for its segment and filter, rebuilt whenever a list changes.
 class FriendsTableState : public QObject {
@@ -48,6 +49,7 @@ private:
     void rebuild();
 
     QPointer<FriendsModule> m_module;
+    QPointer<UserPresenceNotifier> m_presence;
     QString m_segment = QStringLiteral("all");
     QString m_filter;
     QVariantMap m_counts;

@@ -25,6 +25,12 @@ Item {
     Accessible.focusable: true
     // The keyboard's way to the member menu a right click opens.
     Keys.onMenuPressed: tile.menuRequested(tile.mapToItem(null, 16, tile.height / 2))
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)) {
+            tile.menuRequested(tile.mapToItem(null, 16, tile.height / 2))
+            event.accepted = true
+        }
+    }
     Keys.onReturnPressed: tile.menuRequested(tile.mapToItem(null, 16, tile.height / 2))
     Keys.onUpPressed: event => event.accepted = tile._step(false)
     Keys.onDownPressed: event => event.accepted = tile._step(true)
@@ -87,6 +93,10 @@ Item {
         hoverEnabled: true
         acceptedButtons: Qt.RightButton
         onClicked: event => tile.menuRequested(mapToItem(null, event.x, event.y))
+    }
+    TapHandler {
+        acceptedDevices: PointerDevice.TouchScreen
+        onLongPressed: tile.menuRequested(tile.mapToItem(null, point.position.x, point.position.y))
     }
 
     MemberModerationButton {

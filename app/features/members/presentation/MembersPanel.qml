@@ -26,10 +26,25 @@ Rectangle {
         const list = []
         for (const member of members) {
             const m = member
-            list.push({ member: m, menu: position => panel.memberMenuRequested(m, position),
+            list.push({ member: m, menu: (tile, position) => panel.openMemberMenu(tile, m, position),
                         serverId: panel.serverId, moderation: moderationActions })
         }
         return list
+    }
+    // The moderation actions offered on a member ({ onChangeRole, onKick, onBan }), or null for none.
+    // Everyone is offered them; the backend refuses those without the right, worded per action.
+    property var moderationFor: member => ({
+        onChangeRole: () => moderationActions.changeRole(panel.serverId, member),
+        onKick: () => moderationActions.kick(panel.serverId, member),
+        onBan: () => moderationActions.ban(panel.serverId, member)
+    })
+    // `position` is in the window's coordinates.
+    function openMemberMenu(tile, member, position) {
+        panel.memberMenuRequested(member, position)
+        const local = tile.mapFromItem(null, position.x, position.y)
+        PersonMenus.showUserContextMenu(tile, MemberRules.shownName(member), local, member.userId,
+                                        member.username ?? "", member.avatarUrl ?? "", panel.serverId,
+                                        typeof panel.moderationFor === "function" ? panel.moderationFor(member) : null)
     }
 
     color: AppTheme.colors.surface
@@ -74,12 +89,13 @@ Rectangle {
             Repeater {
                 model: panel.onlineEntries
                 delegate: MemberTile {
+                    id: onlineTile
                     required property var modelData
                     width: parent ? parent.width : 0
                     member: modelData.member
                     serverId: modelData.serverId
                     moderation: modelData.moderation
-                    onMenuRequested: position => modelData.menu(position)
+                    onMenuRequested: position => modelData.menu(onlineTile, position)
                 }
             }
             GroupHeading {
@@ -90,12 +106,13 @@ Rectangle {
             Repeater {
                 model: panel.offlineEntries
                 delegate: MemberTile {
+                    id: offlineTile
                     required property var modelData
                     width: parent ? parent.width : 0
                     member: modelData.member
                     serverId: modelData.serverId
                     moderation: modelData.moderation
-                    onMenuRequested: position => modelData.menu(position)
+                    onMenuRequested: position => modelData.menu(offlineTile, position)
                 }
             }
         }

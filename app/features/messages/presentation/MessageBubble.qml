@@ -55,16 +55,29 @@ Item {
         onTapped: point => row.menuRequested(row, point.position.x, point.position.y)
     }
 
-    // Left gutter: the avatar, or the clock of a grouped message.
-    UserAvatar {
+    // Left gutter: the avatar, or the clock of a grouped message. The author's picture and name open
+    // the person menu.
+    UserContextMenuTarget {
+        objectName: "authorAvatar"
+        // Tab reaches the author only on the row with the keyboard's focus, so Tab from the list lands
+        // on the message it is on.
+        activeFocusOnTab: row.focused
+        userId: row.message ? row.message.authorId : ""
+        displayName: row.authorName
+        username: row.message && row.message.authorUsername ? row.message.authorUsername : ""
+        avatarUrl: row.message && row.message.authorAvatarUrl ? row.message.authorAvatarUrl : ""
+        serverId: AppContainer.serverSession.selectedServerId
         visible: !row.grouped
         Accessible.ignored: true
         x: 16
         y: 16
-        size: 36
-        userId: row.message ? row.message.authorId : ""
-        displayName: row.message ? (row.message.authorDisplayName || row.message.authorUsername || "?") : "?"
-        avatarUrl: row.message && row.message.authorAvatarUrl ? row.message.authorAvatarUrl : ""
+        UserAvatar {
+            size: 36
+            userId: row.message ? row.message.authorId : ""
+            displayName: row.message ? (row.message.authorDisplayName || row.message.authorUsername || "?") : "?"
+            avatarUrl: row.message && row.message.authorAvatarUrl ? row.message.authorAvatarUrl : ""
+            Accessible.ignored: true
+        }
     }
     AppText {
         objectName: "gutterClock"
@@ -90,17 +103,27 @@ Item {
             objectName: "header"
             visible: !row.grouped
             spacing: 8
-            AppText {
-                text: row.authorName
-                textStyle: AppTypography.titleSmall
-                color: Identity.color(row.message ? row.message.authorId : "")
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                lineHeight: 1
+            UserContextMenuTarget {
+                id: authorLabel
+                objectName: "authorName"
+                activeFocusOnTab: row.focused
+                userId: row.message ? row.message.authorId : ""
+                displayName: row.authorName
+                username: row.message && row.message.authorUsername ? row.message.authorUsername : ""
+                avatarUrl: row.message && row.message.authorAvatarUrl ? row.message.authorAvatarUrl : ""
+                serverId: AppContainer.serverSession.selectedServerId
+                AppText {
+                    text: row.authorName
+                    textStyle: AppTypography.titleSmall
+                    color: Identity.color(row.message ? row.message.authorId : "")
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    lineHeight: 1
+                }
             }
             AppText {
                 objectName: "timestamp"
-                anchors.baseline: parent.children[0].baseline
+                anchors.baseline: authorLabel.baseline
                 text: row.message ? MessageView.timestamp(row.message.createdAt, row.clock24h) : ""
                 textStyle: AppTypography.labelSmall
                 font.letterSpacing: 0
@@ -108,7 +131,7 @@ Item {
             }
             AppText {
                 visible: !!row.message && row.message.editedAt !== null && row.message.editedAt !== undefined
-                anchors.baseline: parent.children[0].baseline
+                anchors.baseline: authorLabel.baseline
                 text: "(edited)"
                 textStyle: AppTypography.labelSmall
                 font.letterSpacing: 0
