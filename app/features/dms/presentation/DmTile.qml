@@ -36,6 +36,12 @@ Item {
     Keys.onReturnPressed: tile.open()
     Keys.onEnterPressed: tile.open()
     Keys.onSpacePressed: tile.open()
+    // The person menu of a one-to-one conversation's peer: secondary click, Menu or Shift+F10.
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            event.accepted = tile.openPersonMenu(tile.width / 2, tile.height / 2)
+        }
+    }
     Keys.onUpPressed: tile._step(false)
     Keys.onDownPressed: tile._step(true)
 
@@ -45,6 +51,15 @@ Item {
         if (tile.unread > 0)
             AppContainer.notifications.clearDmUnread(tile.conversation.id)
         AppContainer.router.go(tile.location)
+    }
+    function openPersonMenu(x: real, y: real): bool {
+        if (!tile.conversation || tile.conversation.memberCount > 2 || !tile.conversation.peerUserId)
+            return false
+        const peer = tile.conversation.peer
+        PersonMenus.showUserContextMenu(tile, peer.display_name || peer.username || tile.conversation.name,
+                                        Qt.point(x, y), tile.conversation.peerUserId, peer.username || "",
+                                        tile.conversation.peerAvatarUrl, "", null)
+        return true
     }
     function _step(forward: bool): bool {
         let list = null
@@ -119,6 +134,12 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: tile.open()
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: event => {
+            if (event.button === Qt.RightButton)
+                tile.openPersonMenu(event.x, event.y)
+            else
+                tile.open()
+        }
     }
 }

@@ -170,6 +170,21 @@ AppDialog {
                 queryField.forceActiveFocus(Qt.TabFocusReason)
         }
         onActiveFocusChanged: if (activeFocus && ListView.view) ListView.view.positionViewAtIndex(index, ListView.Contain)
+        // The person menu from a found row: secondary click, Menu or Shift+F10.
+        function openPersonMenu(x: real, y: real) {
+            PersonMenus.showUserContextMenu(row, row.modelData.name, Qt.point(x, y), row.modelData.id,
+                                            row.modelData.username, row.modelData.avatarUrl ?? "", "", null)
+        }
+        Keys.onPressed: event => {
+            if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+                row.openPersonMenu(row.width / 2, row.height / 2)
+                event.accepted = true
+            }
+        }
+        TapHandler {
+            acceptedButtons: Qt.RightButton
+            onTapped: point => row.openPersonMenu(point.position.x, point.position.y)
+        }
 
         Rectangle {
             anchors.fill: parent
