@@ -269,6 +269,63 @@ private slots:
         QVERIFY(alice.notifier->value().unreadChannelCounts.contains(other));
         QCOMPARE(alice.notifier->channelUnread(other), 0);
     }
+
+    // A muted server's mention is kept in the feed and counted, but raises no toast, sound or
+    // desktop notice; unmuted, the next one does.
+    void mutedServerStaysQuiet()
+    {
+        PrivateBus bus;
+        if (!bus.isUp())
+            QSKIP("dbus-daemon is not available");
+        FakeNotificationServer desktop;
+        QVERIFY(desktop.registerOn(bus.connect(u"desktop"_s)));
+
+        QTemporaryDir dataDir;
+        Backend backend(dataDir.path());
+        QVERIFY(backend.start());
+        Client alice;
+        Client bob;
+        alice.signIn(backend.base(), u"alice@demo.ostrel.test"_s);
+        bob.signIn(backend.base(), u"bob@demo.ostrel.test"_s);
+
+        QString hq;
+        QStringList serverIds;
+        for (const QJsonValue &s : alice.get(u"/servers"_s).value(u"servers"_s).toArray()) {
+            serverIds << s[u"id"_s].toString();
+            if (s[u"name"_s].toString() == u"Ostrel HQ"_s)
+                hq = s[u"id"_s].toString();
+        }
+        QString channel;
+        for (const QJsonValue &category : alice.get(u"/servers/%1/channels"_s.arg(hq)).value(u"categories"_s).toArray()) {
+            for (const QJsonValue &c : category[u"channels"_s].toArray()) {
+                if (channel.isEmpty() && c[u"type"_s].toString() == u"text"_s)
+                    channel = c[u"id"_s].toString();
+            }
+        }
+        QVERIFY(!hq.isEmpty() && !channel.isEmpty());
+
+        alice.watch(backend.base(), std::make_unique<FreedesktopNotificationCenter>(bus.connect(u"alice"_s)));
+        const Pref muted{u"notifications.muted_servers"_s, QStringList{}};
+        alice.prefs.set(muted, QStringList{hq});
+        alice.observe(u"user:"_s + alice.userId);
+        alice.observe(u"server:"_s + hq);
+        alice.notifier->setServerIds(serverIds);
+        QTRY_VERIFY(alice.joinedTopics.contains(u"server:"_s + hq) && alice.joinedTopics.contains(u"user:"_s + alice.userId));
+
+        bob.post(u"/channels/%1/messages"_s.arg(channel), {{u"content"_s, u"@alice quiet please"_s}});
+        QTRY_COMPARE(alice.notifier->value().notifications.size(), 1);
+        QTRY_VERIFY(alice.notifier->channelUnread(channel) >= 1);
+        QTest::qWait(300);
+        QVERIFY(alice.toasts.value().isEmpty());
+        QVERIFY(!alice.sounds.contains(u"n:notification.wav"_s));
+        QVERIFY(desktop.shown.isEmpty());
+
+        alice.prefs.set(muted, QStringList{});
+        bob.post(u"/channels/%1/messages"_s.arg(channel), {{u"content"_s, u"@alice now loud"_s}});
+        QTRY_COMPARE(alice.toasts.count(), 1);
+        QVERIFY(alice.toasts.value().first().body.contains(u"now loud"_s));
+        QTRY_COMPARE(desktop.shown.size(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNotificationsEndToEnd)
