@@ -1,6 +1,7 @@
 // Friends and direct conversations between two running clients against the reference backend:
 // what one person does reaches the other's lists and counters live, without a reload.
 #include "backend_process.h"
+#include "signed_in_client.h"
 #include "core/deployment_settings.h"
 #include "core/network/friendly_errors.h"
 #include "core/network/realtime_manager.h"
@@ -24,31 +25,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// One running client: its state container, signed in to the backend, socket connected.
-struct App {
-    MemoryStore preferences;
-    QTemporaryDir configDir;
-    QList<NativeNotification> posted;
-    QStringList sounds;
-    std::unique_ptr<AppContainer> container = std::make_unique<AppContainer>(preferences);
-
-    App(const QUrl &backend, const QString &email)
-    {
-        container->prefs().load();
-        container->provideSecretStore(std::make_unique<MemorySecretStore>());
-        container->provideNotificationCenter(std::make_unique<FakeNotificationCenter>(&posted));
-        container->provideSoundPlayerFactory([this] { return std::make_unique<RecordingPlayer>(&sounds, u"n"_s); });
-        const QString file = configDir.filePath(u"deployment.json"_s);
-        QFile out(file);
-        out.open(QIODevice::WriteOnly);
-        out.write(QJsonDocument(QJsonObject{{u"backend_url"_s, backend.toString()}}).toJson());
-        out.close();
-        container->provideDeployment(DeploymentSettings::load({file}));
-        awaitTask(container->auth()->login(email, u"ostrel-demo"_s));
-    }
-    ~App() { container->realtimeManager()->disconnect(); }
-
-    QString userId() { return container->auth()->currentUser()->id; }
+struct App : SignedInClient {
+    using SignedInClient::SignedInClient;
     FriendsModule *friends() { return container->friends(); }
     NotificationsNotifier *notifications() { return container->notifications(); }
     DmsNotifier *dms() { return container->dms()->dmsProvider(); }

@@ -1,6 +1,7 @@
 // Presence and the profile card against the real reference backend: two whole state containers, as
 // two running apps have, sharing a server.
 #include "backend_process.h"
+#include "signed_in_client.h"
 #include "core/deployment_settings.h"
 #include "core/network/api_client.h"
 #include "core/network/realtime_manager.h"
@@ -23,33 +24,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct App {
-    MemoryStore preferences;
-    QTemporaryDir configDir;
-    QList<NativeNotification> posted;
-    QStringList sounds;
-    std::unique_ptr<AppContainer> container = std::make_unique<AppContainer>(preferences);
-
-    App(const QUrl &backend, const QString &email)
-    {
-        container->prefs().load();
-        container->provideSecretStore(std::make_unique<MemorySecretStore>());
-        container->provideNotificationCenter(std::make_unique<FakeNotificationCenter>(&posted));
-        container->provideSoundPlayerFactory([this] { return std::make_unique<RecordingPlayer>(&sounds, u"n"_s); });
-        const QString file = configDir.filePath(u"deployment.json"_s);
-        QFile out(file);
-        out.open(QIODevice::WriteOnly);
-        out.write(QJsonDocument(QJsonObject{{u"backend_url"_s, backend.toString()}}).toJson());
-        out.close();
-        container->provideDeployment(DeploymentSettings::load({file}));
-        awaitTask(container->auth()->login(email, u"ostrel-demo"_s));
-    }
-    ~App() { container->realtimeManager()->disconnect(); }
-
-    AuthNotifier *auth() { return container->auth(); }
-    ServerSession *session() { return container->serverSession(); }
+struct App : SignedInClient {
+    using SignedInClient::SignedInClient;
     UserPresenceNotifier *presence() { return container->presence()->userPresenceProvider(); }
-    QString userId() { return auth()->currentUser()->id; }
 };
 
 // The status bob picks, as the status menu sends it.

@@ -1,6 +1,7 @@
 // A profile change seen from another person's client, against the real reference backend: two whole
 // state containers, as the running app has one each.
 #include "backend_process.h"
+#include "signed_in_client.h"
 #include "core/deployment_settings.h"
 #include "core/network/api_client.h"
 #include "core/network/realtime_manager.h"
@@ -28,34 +29,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// One running client: its state container, signed in to the backend, socket connected.
-struct App {
-    MemoryStore preferences;
-    QTemporaryDir configDir;
-    QList<NativeNotification> posted;
-    QStringList sounds;
-    std::unique_ptr<AppContainer> container = std::make_unique<AppContainer>(preferences);
-
-    App(const QUrl &backend, const QString &email)
-    {
-        container->prefs().load();
-        container->provideSecretStore(std::make_unique<MemorySecretStore>());
-        container->provideNotificationCenter(std::make_unique<FakeNotificationCenter>(&posted));
-        container->provideSoundPlayerFactory([this] { return std::make_unique<RecordingPlayer>(&sounds, u"n"_s); });
-        const QString file = configDir.filePath(u"deployment.json"_s);
-        QFile out(file);
-        out.open(QIODevice::WriteOnly);
-        out.write(QJsonDocument(QJsonObject{{u"backend_url"_s, backend.toString()}}).toJson());
-        out.close();
-        container->provideDeployment(DeploymentSettings::load({file}));
-        awaitTask(container->auth()->login(email, u"ostrel-demo"_s));
-    }
-    ~App() { container->realtimeManager()->disconnect(); }
-
-    AuthNotifier *auth() { return container->auth(); }
-    ServerSession *session() { return container->serverSession(); }
-    QString userId() { return auth()->currentUser()->id; }
-};
+using App = SignedInClient;
 
 const Message *messageWithId(const MessagesNotifier &store, const QString &id)
 {
