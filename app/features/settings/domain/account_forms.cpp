@@ -76,6 +76,32 @@ QString imageFileError(const QString &fileName, qint64 sizeBytes)
 
 } // namespace AccountRules
 
+// --- CredentialForm ----------------------------------------------------------------------------
+
+QCoro::Task<> CredentialForm::run(std::function<QCoro::Task<>()> request, QString field, QString fallback)
+{
+    if (m_busy)
+        co_return;
+    m_busy = true;
+    m_error.clear();
+    emit changed();
+    QPointer<CredentialForm> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await request();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    if (failure)
+        m_error = AccountRules::credentialError(failure, field, fallback);
+    emit changed();
+    if (!failure)
+        emit succeeded();
+}
+
 // --- ChangePasswordForm ------------------------------------------------------------------------
 
 ChangePasswordForm::ChangePasswordForm(QObject *parent)
@@ -84,7 +110,7 @@ ChangePasswordForm::ChangePasswordForm(QObject *parent)
 }
 
 ChangePasswordForm::ChangePasswordForm(ApiClient &api, TokenStorage &tokens, QObject *parent)
-    : QObject(parent)
+    : CredentialForm(parent)
     , m_api(&api)
     , m_tokens(&tokens)
 {
@@ -97,25 +123,19 @@ void ChangePasswordForm::submit(const QString &current, const QString &password,
 
 QCoro::Task<> ChangePasswordForm::save(QString current, QString password, QString confirmation)
 {
-    if (m_busy)
+    if (busy())
         co_return;
     const QString invalid = AccountRules::newPasswordError(password, confirmation);
     if (!invalid.isEmpty()) {
-        m_error = invalid;
-        emit changed();
+        refuse(invalid);
         co_return;
     }
-    m_busy = true;
-    m_error.clear();
-    emit changed();
-    QPointer<ChangePasswordForm> self(this);
     ApiClient *api = m_api;
     TokenStorage *tokens = m_tokens;
-    std::exception_ptr failure;
-    try {
-        const QJsonObject body{{u"current_password"_s, current},
-                               {u"password"_s, password},
-                               {u"password_confirmation"_s, confirmation}};
+    const QJsonObject body{{u"current_password"_s, current},
+                           {u"password"_s, password},
+                           {u"password_confirmation"_s, confirmation}};
+    std::function<QCoro::Task<>()> request = [api, tokens, body]() -> QCoro::Task<> {
         const ApiResponse answer = co_await api->post(u"/users/me/password"_s, body);
         // The backend ends every session of the account, this one included, and hands this
         // device a fresh pair; without storing it the next request would sign us out.
@@ -124,17 +144,8 @@ QCoro::Task<> ChangePasswordForm::save(QString current, QString password, QStrin
         const QJsonValue refresh = data.value(u"refresh_token"_s);
         if (access.isString() && refresh.isString())
             co_await tokens->saveTokens(access.toString(), refresh.toString());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    if (failure)
-        m_error = AccountRules::credentialError(failure, u"password"_s, u"Could not change your password."_s);
-    emit changed();
-    if (!failure)
-        emit succeeded();
+    };
+    co_await run(std::move(request), u"password"_s, u"Could not change your password."_s);
 }
 
 // --- ChangeEmailForm ---------------------------------------------------------------------------
@@ -145,7 +156,7 @@ ChangeEmailForm::ChangeEmailForm(QObject *parent)
 }
 
 ChangeEmailForm::ChangeEmailForm(ApiClient &api, AuthNotifier *auth, QObject *parent)
-    : QObject(parent)
+    : CredentialForm(parent)
     , m_api(&api)
     , m_auth(auth)
 {
@@ -158,31 +169,15 @@ void ChangeEmailForm::submit(const QString &email, const QString &password)
 
 QCoro::Task<> ChangeEmailForm::save(QString email, QString password)
 {
-    if (m_busy)
-        co_return;
-    m_busy = true;
-    m_error.clear();
-    emit changed();
-    QPointer<ChangeEmailForm> self(this);
     ApiClient *api = m_api;
     QPointer<AuthNotifier> auth(m_auth);
-    std::exception_ptr failure;
-    try {
-        const QJsonObject body{{u"email"_s, email.trimmed()}, {u"current_password"_s, password}};
+    const QJsonObject body{{u"email"_s, email.trimmed()}, {u"current_password"_s, password}};
+    std::function<QCoro::Task<>()> request = [api, auth, body]() -> QCoro::Task<> {
         co_await api->patch(u"/users/me/email"_s, body);
         if (auth)
             co_await auth->refreshUser();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    if (failure)
-        m_error = AccountRules::credentialError(failure, u"email"_s, u"Could not change your email."_s);
-    emit changed();
-    if (!failure)
-        emit succeeded();
+    };
+    co_await run(std::move(request), u"email"_s, u"Could not change your email."_s);
 }
 
 // --- ProfileEditorForm -------------------------------------------------------------------------

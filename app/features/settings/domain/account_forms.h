@@ -6,6 +6,7 @@
 #include <QString>
 #include <QCoro/QCoroTask>
 #include <exception>
+#include <functional>
 #include <optional>
 
 class ApiClient;
@@ -31,70 +32,74 @@ inline constexpr qint64 kMaxImageBytes = 8 * 1024 * 1024;
 QString imageContentType(const QString &fileName);
 } // namespace AccountRules
 
-// The change-password dialog's request. `changed` announces busy and error; `succeeded` that the
-// dialog may close.
-class ChangePasswordForm : public QObject {
+// One credential dialog's request: busy while it runs, the refusal worded for its field, `succeeded`
+// when the dialog may close. `changed` announces busy and error.
+class CredentialForm : public QObject {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
 
 public:
-    explicit ChangePasswordForm(QObject *parent = nullptr);
-    ChangePasswordForm(ApiClient &api, TokenStorage &tokens, QObject *parent = nullptr);
-
     bool busy() const { return m_busy; }
     QString errorText() const { return m_error; }
-    Q_INVOKABLE void submit(const QString &current, const QString &password, const QString &confirmation);
     // A dialog opened again starts without the last attempt's error.
     Q_INVOKABLE void clearError()
     {
         m_error.clear();
         emit changed();
     }
-    QCoro::Task<> save(QString current, QString password, QString confirmation);
 
 signals:
     void changed();
     void succeeded();
 
+protected:
+    using QObject::QObject;
+    // Runs `request` unless one is running; a failure becomes the error, worded for `field`.
+    QCoro::Task<> run(std::function<QCoro::Task<>()> request, QString field, QString fallback);
+    void refuse(const QString &error)
+    {
+        m_error = error;
+        emit changed();
+    }
+
 private:
-    ApiClient *m_api;
-    TokenStorage *m_tokens;
     bool m_busy = false;
     QString m_error;
 };
 
-// The change-e-mail dialog's request; on success the signed-in user is refreshed.
-class ChangeEmailForm : public QObject {
+// The change-password dialog's request.
+class ChangePasswordForm : public CredentialForm {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+
+public:
+    explicit ChangePasswordForm(QObject *parent = nullptr);
+    ChangePasswordForm(ApiClient &api, TokenStorage &tokens, QObject *parent = nullptr);
+
+    Q_INVOKABLE void submit(const QString &current, const QString &password, const QString &confirmation);
+    QCoro::Task<> save(QString current, QString password, QString confirmation);
+
+private:
+    ApiClient *m_api;
+    TokenStorage *m_tokens;
+};
+
+// The change-e-mail dialog's request; on success the signed-in user is refreshed.
+class ChangeEmailForm : public CredentialForm {
+    Q_OBJECT
+    QML_ELEMENT
 
 public:
     explicit ChangeEmailForm(QObject *parent = nullptr);
     ChangeEmailForm(ApiClient &api, AuthNotifier *auth, QObject *parent = nullptr);
 
-    bool busy() const { return m_busy; }
-    QString errorText() const { return m_error; }
     Q_INVOKABLE void submit(const QString &email, const QString &password);
-    Q_INVOKABLE void clearError()
-    {
-        m_error.clear();
-        emit changed();
-    }
     QCoro::Task<> save(QString email, QString password);
-
-signals:
-    void changed();
-    void succeeded();
 
 private:
     ApiClient *m_api;
     AuthNotifier *m_auth;
-    bool m_busy = false;
-    QString m_error;
 };
 
 // The profile editor's state beyond its text fields: the addresses of avatar and banner, the
