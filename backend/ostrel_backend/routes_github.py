@@ -615,8 +615,8 @@ async def pull_page(request: web.Request) -> web.Response:
 
 async def compare_page(request: web.Request) -> web.Response:
     forge = forge_of(backend_of(request))
-    owner, name, spec = request.match_info["owner"], request.match_info["repo"], request.match_info["spec"]
-    match = re.fullmatch(r"([0-9a-f]{7,40})\.\.\.([0-9a-f]{7,40})", spec)
+    owner, name, revisions = request.match_info["owner"], request.match_info["repo"], request.match_info["revisions"]
+    match = re.fullmatch(r"([0-9a-f]{7,40})\.\.\.([0-9a-f]{7,40})", revisions)
     if match is None:
         raise web.HTTPNotFound()
     try:
@@ -630,7 +630,7 @@ async def compare_page(request: web.Request) -> web.Response:
             git.text("show", "--format=", "--no-color", "--no-ext-diff", head)
     except ForgeError:
         raise web.HTTPNotFound() from None
-    return _page(f"{owner}/{name}: {spec}", f"<pre>{html.escape(log_text)}</pre>{_diff_html(diff)}")
+    return _page(f"{owner}/{name}: {revisions}", f"<pre>{html.escape(log_text)}</pre>{_diff_html(diff)}")
 
 
 def setup(app: web.Application) -> None:
@@ -674,4 +674,4 @@ def setup(app: web.Application) -> None:
     r.add_post("/forge/settings/tokens/new", token_page)
     r.add_get("/forge/{owner}/{repo}", repo_page)
     r.add_get("/forge/{owner}/{repo}/pull/{number}", pull_page)
-    r.add_get("/forge/{owner}/{repo}/compare/{spec}", compare_page)
+    r.add_get("/forge/{owner}/{repo}/compare/{revisions}", compare_page)
