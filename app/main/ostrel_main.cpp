@@ -1,6 +1,7 @@
 #include "main/ostrel_main.h"
 
 #include "core/layout/window_bounds.h"
+#include "core/platform/caret_blink.h"
 #include "core/platform/app_lifecycle_io.h"
 #include "core/platform/key_value_store.h"
 #include "core/platform/platform_services.h"
@@ -93,6 +94,7 @@ bool main(const QUrl &rootView)
     // 1. The toolkit: fonts and locale before anything is drawn.
     AppTypography::installFonts();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    CaretBlinkLimiter::install(qApp);
 
     // 2. The media engine starts with voice; nothing of it is needed before the first frame.
 
