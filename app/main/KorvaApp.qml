@@ -32,48 +32,12 @@ Rectangle {
                 id: shell
                 anchors.fill: parent
                 active: app.inShell
-                sourceComponent: AppShell {
-                    rail: Component {
-                        ServerListSidebar {
-                            unreadSource: AppContainer.unreadSource
-                            user: AppContainer.auth.currentUser
-                            bell: Component { NotificationBell {} }
-                            onSettingsRequested: AppContainer.router.openSettings()
-                        }
-                    }
-                    sidebar: Component {
-                        Item {
-                            ChannelListPanel {
-                                anchors.fill: parent
-                                serverId: AppContainer.serverSession.selectedServerId
-                                visible: serverId.length > 0
-                                unreadSource: AppContainer.unreadSource
-                                user: AppContainer.auth.currentUser
-                                onSettingsRequested: AppContainer.router.openSettings()
-                            }
-                            // Without a server the sidebar holds the conversations.
-                            Loader {
-                                anchors.fill: parent
-                                active: AppContainer.serverSession.selectedServerId.length === 0
-                                sourceComponent: DmListPanel {
-                                    user: AppContainer.auth.currentUser
-                                    onSettingsRequested: AppContainer.router.openSettings()
-                                }
-                            }
-                        }
-                    }
-                }
+                source: "SignedInShell.qml"
             }
             Binding {
                 target: shell.item
                 property: "page"
                 value: app.page
-                when: shell.item !== null
-            }
-            Binding {
-                target: shell.item
-                property: "banner"
-                value: connectionBanner
                 when: shell.item !== null
             }
         }
@@ -87,10 +51,6 @@ Rectangle {
     UpdateDialogHost {}
 
     Component {
-        id: emptyChannel
-        EmptyChannelView {}
-    }
-    Component {
         id: login
         LoginScreen {}
     }
@@ -102,38 +62,21 @@ Rectangle {
         id: forgotPassword
         ForgotPasswordScreen {}
     }
-    Component {
-        id: settingsPage
-        SettingsShell {}
-    }
-    Component {
-        id: connectionBanner
-        ConnectionBanner {}
-    }
-    Component {
-        id: friendsPage
-        FriendsScreen {}
-    }
-    Component {
-        id: dmPage
-        // Keyed by the route: another conversation is another page.
-        DmPage {
-            pageKey: AppContainer.router.route.key
-        }
-    }
-    Component {
-        id: channelPage
-        // Keyed by the route: another channel is another page.
-        ChannelPage {
-            pageKey: AppContainer.router.route.key
-        }
+
+    // The signed-in pages, made on first use. Naming their types in this file would load them, and
+    // every type they name, before the sign-in screen's first frame.
+    property var madePages: ({})
+    function madePage(file: string): Component {
+        if (!madePages[file])
+            madePages[file] = Qt.createComponent(file)
+        return madePages[file]
     }
 
     // The page of a route; none (an empty box) for pages this build does not have.
     function pageFor(name: string): Component {
         switch (name) {
         case "home":
-            return emptyChannel
+            return madePage("../features/messages/presentation/EmptyChannelView.qml")
         case "login":
             return login
         case "register":
@@ -141,13 +84,13 @@ Rectangle {
         case "forgotPassword":
             return forgotPassword
         case "channel":
-            return channelPage
+            return madePage("pages/ChannelRoutePage.qml")
         case "settings":
-            return settingsPage
+            return madePage("../features/settings/presentation/SettingsShell.qml")
         case "friends":
-            return friendsPage
+            return madePage("../features/friends/presentation/FriendsScreen.qml")
         case "dm":
-            return dmPage
+            return madePage("pages/DmRoutePage.qml")
         default:
             return null
         }

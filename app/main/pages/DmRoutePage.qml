@@ -1,0 +1,7 @@
+import QtQuick
+import Ostrel
+
+// Keyed by the route: another conversation is another page.
+DmPage {
+    pageKey: AppContainer.router.route.key
+}
