@@ -7,8 +7,13 @@ the whole process is the time to the first frame. They run in turn (A B A B ...)
 shared machine hits both alike; medians and the median of pairwise ratios are reported.
 
     DISPLAY=:99 bench/startup.py [--build build] [--runs 15]
+
+With --signed-in it measures a returning user instead: the demo backend runs, a first start signs in
+(the session goes to a fresh keyring), then every timed start restores that session and ends at
+the first frame showing the messages of #general on Ostrel HQ. Run it inside dbus-run-session.
 """
 import argparse
+import json
 import os
 import re
 import statistics
@@ -16,6 +21,35 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
+
+
+def start_backend(root, port, data_dir):
+    backend = subprocess.Popen(["/usr/bin/python3", os.path.join(root, "backend", "server.py"), "--host", "127.0.0.1",
+                                "--port", str(port), "--data-dir", data_dir, "--demo"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    base = f"http://127.0.0.1:{port}"
+    for _ in range(100):
+        try:
+            urllib.request.urlopen(base + "/api/status", timeout=1)
+            return backend, base
+        except OSError:
+            time.sleep(0.1)
+        except Exception:
+            return backend, base
+    sys.exit("the backend did not start")
+
+
+def general_channel(base):
+    def call(path, body=None, token=None):
+        request = urllib.request.Request(base + path, data=json.dumps(body).encode() if body else None,
+                                         headers={"Content-Type": "application/json",
+                                                  **({"Authorization": f"Bearer {token}"} if token else {})})
+        return json.load(urllib.request.urlopen(request))
+    token = call("/api/auth/login", {"email": "alice@demo.ostrel.test", "password": "ostrel-demo"})["access_token"]
+    server = next(s for s in call("/api/servers", token=token)["servers"] if s["name"] == "Ostrel HQ")
+    tree = call(f"/api/servers/{server['id']}/channels", token=token)
+    return next(c["id"] for cat in tree["categories"] for c in cat["channels"] if c["name"] == "general")
 
 
 def run(cmd, env):
@@ -32,6 +66,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
     parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--signed-in", action="store_true")
     args = parser.parse_args()
     if not os.environ.get("DISPLAY") and not os.environ.get("WAYLAND_DISPLAY"):
         sys.exit("needs a display (e.g. Xvfb :99 & DISPLAY=:99)")
@@ -39,6 +74,30 @@ def main():
     # A fresh configuration folder: the first start of a new user.
     env["XDG_CONFIG_HOME"] = tempfile.mkdtemp(prefix="ostrel-bench-")
     ostrel = [os.path.join(args.build, "bench", "bench_startup_ostrel")]
+    backend = None
+    if args.signed_in:
+        root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+        home = tempfile.mkdtemp(prefix="ostrel-bench-home-")
+        env["HOME"] = home
+        backend, base = start_backend(root, 4077, tempfile.mkdtemp(prefix="ostrel-bench-data-"))
+        folder = os.path.join(env["XDG_CONFIG_HOME"], "Ostrel", "Ostrel")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "deployment.json"), "w") as out:
+            json.dump({"backend_url": base}, out)
+        # A keyring of its own, unlocked, where the first start leaves the session.
+        keyring = subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="bench",
+                                 env=env, capture_output=True, text=True)
+        for line in keyring.stdout.splitlines():
+            name, _, value = line.partition("=")
+            if value:
+                env[name] = value
+        signed_in = os.path.join(args.build, "bench", "bench_startup_signed_in")
+        out = subprocess.run([signed_in], env={**env, "OSTREL_BENCH_LOGIN": "alice@demo.ostrel.test"},
+                             capture_output=True, text=True, timeout=60)
+        if "signed in" not in out.stdout:
+            sys.exit(f"first sign-in failed:\n{out.stdout}\n{out.stderr}")
+        env["OSTREL_BENCH_CHANNEL"] = general_channel(base)
+        ostrel = [signed_in]
     floor = [os.path.join(args.build, "bench", "bench_startup_floor")]
     run(ostrel, env), run(floor, env)  # warm the page cache for both
     rows = []
@@ -53,6 +112,9 @@ def main():
     print(f"ostrel first frame: {statistics.median(a_wall) * 1000:.0f} ms, RSS {statistics.median(a_rss):.1f} MiB")
     print(f"floor  first frame: {statistics.median(b_wall) * 1000:.0f} ms, RSS {statistics.median(b_rss):.1f} MiB")
     print(f"ratio time {statistics.median(ratios):.2f}, ratio RSS {statistics.median(a_rss) / statistics.median(b_rss):.2f}")
+    print(f"RSS above the floor: {statistics.median(a_rss) - statistics.median(b_rss):.1f} MiB")
+    if backend:
+        backend.terminate()
 
 
 if __name__ == "__main__":
