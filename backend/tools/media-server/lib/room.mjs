@@ -1,0 +1,531 @@
+// Rooms, participants and the forwarding of their media: one werift peer connection per
+// participant, always offered by the client, carrying what it publishes and what it receives.
+import { randomBytes } from 'node:crypto';
+
+import {
+  ClientConfiguration,
+  ClientConfigSetting,
+  DisconnectReason,
+  JoinResponse,
+  LeaveRequest,
+  LeaveRequest_Action,
+  MediaSectionsRequirement,
+  ParticipantInfo,
+  ParticipantInfo_State,
+  ParticipantPermission,
+  ParticipantUpdate,
+  Pong,
+  Room as RoomInfo,
+  ServerInfo,
+  ServerInfo_Edition,
+  SessionDescription,
+  SignalResponse,
+  SignalTarget,
+  SpeakerInfo,
+  SpeakersChanged,
+  TrackInfo,
+  TrackPublishedResponse,
+  TrackSource,
+  TrackType,
+  TrackUnpublishedResponse,
+} from '@livekit/protocol';
+import {
+  RTCPeerConnection,
+  RTCRtpCodecParameters,
+  useAbsSendTime,
+  useAudioLevelIndication,
+  useNACK,
+  usePLI,
+  useRepairedRtpStreamId,
+  useSdesMid,
+  useSdesRTPStreamId,
+  useTransportWideCC,
+  useTWCC,
+} from 'werift';
+
+import { SpeakerMeter } from './speakers.mjs';
+
+export const PROTOCOL_VERSION = 16;
+export const SERVER_VERSION = '1.9.0';
+const PING_INTERVAL = 5; // seconds; the client pings this often and gives up after PING_TIMEOUT
+const PING_TIMEOUT = 15;
+const SPEAKER_INTERVAL_MS = 300;
+// Preferred simulcast layer first: the full one, then the lower ones, then a stream without layers.
+const LAYER_ORDER = ['f', 'h', 'q', ''];
+
+const randomId = (prefix) => prefix + randomBytes(9).toString('base64url').replace(/[-_]/g, 'x');
+
+function peerConnection() {
+  return new RTCPeerConnection({
+    iceServers: [],
+    iceUseIpv6: false,
+    // werift leaves loopback out of host candidates; the server is only ever reached on loopback.
+    iceAdditionalHostAddresses: ['127.0.0.1'],
+    codecs: {
+      audio: [new RTCRtpCodecParameters({
+        mimeType: 'audio/opus', clockRate: 48000, channels: 2, parameters: 'minptime=10;useinbandfec=1',
+        rtcpFeedback: [useTWCC()],
+      })],
+      video: [new RTCRtpCodecParameters({
+        mimeType: 'video/VP8', clockRate: 90000, rtcpFeedback: [useNACK(), usePLI(), useTWCC()],
+      })],
+    },
+    headerExtensions: {
+      audio: [useSdesMid(), useAudioLevelIndication(), useAbsSendTime(), useTransportWideCC()],
+      video: [useSdesMid(), useSdesRTPStreamId(), useRepairedRtpStreamId(), useAbsSendTime(), useTransportWideCC()],
+    },
+  });
+}
+
+function kindOfTrackType(type) {
+  return type === TrackType.VIDEO ? 'video' : 'audio';
+}
+
+class Publication {
+  constructor(owner, request) {
+    this.owner = owner;
+    this.sid = randomId('TR_');
+    this.cid = request.cid;
+    this.kind = kindOfTrackType(request.type);
+    this.info = new TrackInfo({
+      sid: this.sid,
+      type: request.type,
+      name: request.name,
+      muted: request.muted,
+      width: request.width,
+      height: request.height,
+      simulcast: request.layers.length > 1,
+      disableDtx: request.disableDtx,
+      source: request.source,
+      layers: request.layers,
+      mimeType: this.kind === 'audio' ? 'audio/opus' : 'video/VP8',
+      stereo: request.stereo,
+      disableRed: true, // RED is not negotiated: forwarded packets are plain Opus
+      stream: request.stream,
+    });
+    this.transceiver = null;
+    this.layers = new Map(); // rid ('' without simulcast) -> receiving track
+    this.selectedRid = null;
+    this.subscriptions = new Set();
+    this.audioLevelExtension = null;
+  }
+
+  get muted() {
+    return this.info.muted;
+  }
+
+  attach(transceiver) {
+    this.transceiver = transceiver;
+    this.info.mid = transceiver.mid ?? '';
+    const ext = transceiver.headerExtensions.find((e) => e.uri === useAudioLevelIndication().uri);
+    this.audioLevelExtension = ext ? ext.id : null;
+    const tracks = transceiver.receiver.tracks.length ? transceiver.receiver.tracks : [transceiver.receiver.track];
+    for (const track of tracks.filter(Boolean)) this.addLayer(track);
+    transceiver.onTrack.subscribe((track) => this.addLayer(track));
+  }
+
+  addLayer(track) {
+    const rid = track.rid ?? '';
+    if (this.layers.has(rid)) return;
+    this.layers.set(rid, track);
+    track.onReceiveRtp.subscribe((rtp) => this.onRtp(rid, rtp));
+  }
+
+  onRtp(rid, rtp) {
+    if (this.kind === 'audio') {
+      this.owner.room.speakers.packet(this, rtp, this.audioLevelExtension);
+    }
+    if (this.selectedRid !== rid) {
+      // Take the best layer that is arriving; a better one takes over once it arrives too.
+      const current = LAYER_ORDER.indexOf(this.selectedRid ?? 'none');
+      const offered = LAYER_ORDER.indexOf(rid);
+      if (this.selectedRid !== null && current !== -1 && (offered === -1 || offered >= current)) return;
+      this.selectedRid = rid;
+      for (const sub of this.subscriptions) sub.switchedSource = true;
+      this.requestKeyframe();
+    }
+    for (const sub of this.subscriptions) sub.forward(rtp);
+  }
+
+  requestKeyframe() {
+    if (this.kind !== 'video' || !this.transceiver) return;
+    const track = this.layers.get(this.selectedRid ?? '') ?? [...this.layers.values()][0];
+    if (track?.ssrc) this.transceiver.receiver.sendRtcpPLI(track.ssrc).catch(() => {});
+  }
+}
+
+class Subscription {
+  constructor(publication, subscriber, transceiver) {
+    this.publication = publication;
+    this.subscriber = subscriber;
+    this.transceiver = transceiver;
+    this.paused = false;
+    this.switchedSource = false;
+    const { sender } = transceiver;
+    sender.trackId = publication.sid;
+    // LiveKit clients read "<participant sid>|<track sid>" from the stream id of a received track.
+    sender.streamIds = [`${publication.owner.sid}|${publication.sid}`];
+    sender.onReady.subscribe(() => publication.requestKeyframe());
+  }
+
+  forward(rtp) {
+    if (this.paused) return;
+    const { sender } = this.transceiver;
+    if (this.switchedSource) {
+      sender.replaceRTP(rtp.header, true);
+      this.switchedSource = false;
+    }
+    // A copy: the same packet goes to every subscriber, and header extension ids are the
+    // publisher's; the subscriber's own ones are written by the sender.
+    const copy = rtp.clone();
+    copy.header.extensions = [];
+    sender.sendRtp(copy).catch(() => {});
+  }
+}
+
+export class Participant {
+  constructor(room, { identity, name, metadata, grant }, signal) {
+    this.room = room;
+    this.sid = randomId('PA_');
+    this.identity = identity;
+    this.name = name;
+    this.metadata = metadata;
+    this.grant = grant;
+    this.signal = signal; // (SignalResponse) => void
+    this.state = ParticipantInfo_State.JOINED;
+    this.version = 1;
+    this.joinedAt = BigInt(Math.floor(Date.now() / 1000));
+    this.publications = new Map(); // sid -> Publication
+    this.pending = new Map(); // cid -> Publication waiting for its m-line
+    this.subscriptions = new Map(); // publication sid -> Subscription
+    this.waiting = []; // publications to subscribe to once a free receiving m-line arrives
+    this.requested = { audio: 0, video: 0 }; // receiving m-lines asked for and not yet offered
+    this.handled = new Map(); // transceiver -> remote track id it was handled for
+    this.queue = Promise.resolve();
+    this.closed = false;
+
+    this.pc = peerConnection();
+    this.pc.onIceCandidate.subscribe((candidate) => {
+      if (!candidate) return;
+      this.send('trickle', {
+        candidateInit: JSON.stringify(candidate.toJSON ? candidate.toJSON() : candidate),
+        target: SignalTarget.PUBLISHER,
+      });
+    });
+    this.pc.connectionStateChange.subscribe((state) => {
+      if (state === 'connected' && this.state !== ParticipantInfo_State.ACTIVE) {
+        this.state = ParticipantInfo_State.ACTIVE;
+        this.changed();
+      }
+    });
+  }
+
+  // ---- signalling out -------------------------------------------------------------------
+
+  send(kind, value) {
+    if (!this.closed) this.signal(new SignalResponse({ message: { case: kind, value } }));
+  }
+
+  info() {
+    return new ParticipantInfo({
+      sid: this.sid,
+      identity: this.identity,
+      name: this.name,
+      metadata: this.metadata,
+      state: this.state,
+      tracks: [...this.publications.values()].filter((p) => p.transceiver).map((p) => p.info),
+      joinedAt: this.joinedAt,
+      joinedAtMs: this.joinedAt * 1000n,
+      version: this.version,
+      permission: new ParticipantPermission({
+        canPublish: this.grant.canPublish,
+        canSubscribe: this.grant.canSubscribe,
+        canPublishData: this.grant.canPublishData,
+      }),
+      isPublisher: this.publications.size > 0,
+    });
+  }
+
+  changed() {
+    this.version += 1;
+    this.room.broadcastUpdate(this);
+  }
+
+  joinResponse() {
+    return new JoinResponse({
+      room: this.room.info(),
+      participant: this.info(),
+      otherParticipants: this.room.others(this).map((p) => p.info()),
+      serverVersion: SERVER_VERSION,
+      iceServers: [],
+      subscriberPrimary: false,
+      pingInterval: PING_INTERVAL,
+      pingTimeout: PING_TIMEOUT,
+      serverInfo: new ServerInfo({ edition: ServerInfo_Edition.Standard, version: SERVER_VERSION, protocol: PROTOCOL_VERSION }),
+      clientConfiguration: new ClientConfiguration({ resumeConnection: ClientConfigSetting.DISABLED }),
+    });
+  }
+
+  // ---- signalling in --------------------------------------------------------------------
+
+  /** Requests run one after another: an offer must be answered before the candidates that follow it. */
+  enqueue(task) {
+    this.queue = this.queue.then(() => (this.closed ? undefined : task())).catch((error) => {
+      console.error(`participant ${this.identity}: ${error?.stack ?? error}`);
+    });
+    return this.queue;
+  }
+
+  handle(request) {
+    const { case: kind, value } = request.message;
+    switch (kind) {
+      case 'offer': return this.enqueue(() => this.onOffer(value));
+      case 'trickle': return this.enqueue(() => this.onTrickle(value));
+      case 'addTrack': return this.enqueue(() => this.onAddTrack(value));
+      case 'mute': return this.onMute(value);
+      case 'trackSetting': return this.onTrackSetting(value.trackSids, value.disabled);
+      case 'subscription': return this.onTrackSetting(value.trackSids, !value.subscribe);
+      case 'ping': return this.send('pong', value);
+      case 'pingReq':
+        return this.send('pongResp', new Pong({ lastPingTimestamp: value.timestamp, timestamp: BigInt(Date.now()) }));
+      case 'leave': return this.room.remove(this, DisconnectReason.CLIENT_INITIATED);
+      default: return undefined; // answers, metadata, data tracks: not needed on this server
+    }
+  }
+
+  async onOffer(offer) {
+    await this.pc.setRemoteDescription({ type: 'offer', sdp: offer.sdp });
+    const fresh = { audio: [], video: [] };
+    for (const transceiver of this.pc.getTransceivers()) {
+      const remoteTrackId = transceiver.receiver.remoteTrackId ?? null;
+      const sending = ['recvonly', 'sendrecv'].includes(transceiver.offerDirection);
+      const wasHandled = this.handled.has(transceiver);
+      if (sending && remoteTrackId && this.handled.get(transceiver) !== remoteTrackId) {
+        this.handled.set(transceiver, remoteTrackId);
+        this.attachPublished(transceiver, remoteTrackId);
+      } else if (!sending && wasHandled && this.handled.get(transceiver)) {
+        this.handled.set(transceiver, null);
+        this.unpublishAt(transceiver);
+      } else if (!wasHandled && transceiver.offerDirection === 'sendonly') {
+        // A receiving m-line the client set aside for us. Only a new one can carry a track: the
+        // client learns the stream of an m-line when it first starts receiving on it.
+        this.handled.set(transceiver, null);
+        transceiver.setDirection('sendonly');
+        (fresh[transceiver.kind] ?? []).push(transceiver);
+      }
+    }
+    for (const kind of ['audio', 'video']) {
+      this.requested[kind] = Math.max(0, this.requested[kind] - fresh[kind].length);
+      for (const transceiver of fresh[kind]) {
+        const index = this.waiting.findIndex((p) => p.kind === kind);
+        if (index === -1) break;
+        const [publication] = this.waiting.splice(index, 1);
+        if (!publication.transceiver || publication.owner.closed) continue;
+        const sub = new Subscription(publication, this, transceiver);
+        this.subscriptions.set(publication.sid, sub);
+        publication.subscriptions.add(sub);
+      }
+    }
+    const answer = await this.pc.createAnswer();
+    await this.pc.setLocalDescription(answer);
+    const midToTrackId = {};
+    for (const sub of this.subscriptions.values()) {
+      if (sub.transceiver.mid) midToTrackId[sub.transceiver.mid] = sub.publication.sid;
+    }
+    this.send('answer', new SessionDescription({
+      type: 'answer', sdp: this.pc.localDescription.sdp, id: offer.id, midToTrackId,
+    }));
+    this.askForReceivingLines();
+  }
+
+  async onTrickle(trickle) {
+    const init = JSON.parse(trickle.candidateInit);
+    if (!init.candidate) return;
+    await this.pc.addIceCandidate(init);
+  }
+
+  onAddTrack(request) {
+    if (!this.grant.canPublish) return;
+    const publication = new Publication(this, request);
+    this.pending.set(request.cid, publication);
+    this.send('trackPublished', new TrackPublishedResponse({ cid: request.cid, track: publication.info }));
+  }
+
+  attachPublished(transceiver, remoteTrackId) {
+    let publication = this.pending.get(remoteTrackId);
+    if (!publication) {
+      // Clients that do not name the m-line's track after the cid: the oldest request of that kind.
+      publication = [...this.pending.values()].find((p) => p.kind === transceiver.kind);
+    }
+    if (!publication) return;
+    this.pending.delete(publication.cid);
+    publication.attach(transceiver);
+    this.publications.set(publication.sid, publication);
+    this.changed();
+    this.room.offerToOthers(publication);
+  }
+
+  unpublishAt(transceiver) {
+    const publication = [...this.publications.values()].find((p) => p.transceiver === transceiver);
+    if (publication) this.unpublish(publication);
+  }
+
+  unpublish(publication) {
+    this.publications.delete(publication.sid);
+    for (const sub of publication.subscriptions) {
+      sub.subscriber.subscriptions.delete(publication.sid);
+    }
+    publication.subscriptions.clear();
+    for (const other of this.room.others(this)) {
+      other.waiting = other.waiting.filter((p) => p !== publication);
+    }
+    this.room.speakers.forget(publication);
+    this.send('trackUnpublished', new TrackUnpublishedResponse({ trackSid: publication.sid }));
+    this.changed();
+  }
+
+  onMute({ sid, muted }) {
+    const publication = this.publications.get(sid) ?? [...this.pending.values()].find((p) => p.sid === sid);
+    if (!publication || publication.info.muted === muted) return;
+    publication.info.muted = muted;
+    if (muted) this.room.speakers.forget(publication);
+    if (publication.transceiver) this.changed();
+  }
+
+  onTrackSetting(trackSids, disabled) {
+    for (const sid of trackSids) {
+      const sub = this.subscriptions.get(sid);
+      if (sub) {
+        sub.paused = disabled;
+        if (!disabled) sub.publication.requestKeyframe();
+      }
+    }
+  }
+
+  // ---- receiving ------------------------------------------------------------------------
+
+  subscribeTo(publication) {
+    if (!this.grant.canSubscribe || this.subscriptions.has(publication.sid)) return;
+    if (!this.waiting.includes(publication)) this.waiting.push(publication);
+    this.askForReceivingLines();
+  }
+
+  askForReceivingLines() {
+    const need = { audio: 0, video: 0 };
+    for (const publication of this.waiting) need[publication.kind] += 1;
+    const numAudios = Math.max(0, need.audio - this.requested.audio);
+    const numVideos = Math.max(0, need.video - this.requested.video);
+    if (numAudios === 0 && numVideos === 0) return;
+    this.requested.audio += numAudios;
+    this.requested.video += numVideos;
+    this.send('mediaSectionsRequirement', new MediaSectionsRequirement({ numAudios, numVideos }));
+  }
+
+  close() {
+    if (this.closed) return;
+    this.closed = true;
+    this.pc.close().catch(() => {});
+  }
+}
+
+export class Room {
+  constructor(name, onEmpty) {
+    this.name = name;
+    this.sid = randomId('RM_');
+    this.creationTime = BigInt(Math.floor(Date.now() / 1000));
+    this.participants = new Map(); // sid -> Participant
+    this.onEmpty = onEmpty;
+    this.speakers = new SpeakerMeter((speakers) => this.broadcastSpeakers(speakers));
+    this.timer = setInterval(() => this.speakers.tick(this.allPublications()), SPEAKER_INTERVAL_MS);
+  }
+
+  info() {
+    return new RoomInfo({
+      sid: this.sid,
+      name: this.name,
+      emptyTimeout: 300,
+      departureTimeout: 20,
+      creationTime: this.creationTime,
+      creationTimeMs: this.creationTime * 1000n,
+      numParticipants: this.participants.size,
+    });
+  }
+
+  others(participant) {
+    return [...this.participants.values()].filter((p) => p !== participant);
+  }
+
+  byIdentity(identity) {
+    return [...this.participants.values()].find((p) => p.identity === identity);
+  }
+
+  allPublications() {
+    return [...this.participants.values()].flatMap((p) => [...p.publications.values()]);
+  }
+
+  add(participant) {
+    const earlier = this.byIdentity(participant.identity);
+    if (earlier) this.remove(earlier, DisconnectReason.DUPLICATE_IDENTITY);
+    this.participants.set(participant.sid, participant);
+    participant.send('join', participant.joinResponse());
+    for (const other of this.others(participant)) {
+      other.send('update', new ParticipantUpdate({ participants: [participant.info()] }));
+      for (const publication of other.publications.values()) participant.subscribeTo(publication);
+    }
+  }
+
+  remove(participant, reason) {
+    if (!this.participants.has(participant.sid)) return;
+    for (const publication of [...participant.publications.values()]) {
+      for (const sub of publication.subscriptions) sub.subscriber.subscriptions.delete(publication.sid);
+      this.speakers.forget(publication);
+    }
+    for (const sub of participant.subscriptions.values()) sub.publication.subscriptions.delete(sub);
+    this.participants.delete(participant.sid);
+    for (const other of this.others(participant)) {
+      other.waiting = other.waiting.filter((p) => p.owner !== participant);
+    }
+    participant.send('leave', new LeaveRequest({ canReconnect: false, reason, action: LeaveRequest_Action.DISCONNECT }));
+    participant.close();
+    participant.state = ParticipantInfo_State.DISCONNECTED;
+    participant.version += 1;
+    const gone = participant.info();
+    gone.tracks = [];
+    for (const other of this.participants.values()) {
+      other.send('update', new ParticipantUpdate({ participants: [gone] }));
+    }
+    if (this.participants.size === 0) {
+      clearInterval(this.timer);
+      this.onEmpty(this);
+    }
+  }
+
+  broadcastUpdate(participant) {
+    const info = participant.info();
+    for (const other of this.others(participant)) {
+      other.send('update', new ParticipantUpdate({ participants: [info] }));
+    }
+  }
+
+  offerToOthers(publication) {
+    for (const other of this.others(publication.owner)) other.subscribeTo(publication);
+  }
+
+  broadcastSpeakers(changes) {
+    const speakers = changes.map(({ publication, level, active }) => new SpeakerInfo({
+      sid: publication.owner.sid, level, active,
+    }));
+    for (const participant of this.participants.values()) {
+      participant.send('speakersChanged', new SpeakersChanged({ speakers }));
+    }
+  }
+
+  close() {
+    for (const participant of [...this.participants.values()]) {
+      this.remove(participant, DisconnectReason.SERVER_SHUTDOWN);
+    }
+    clearInterval(this.timer);
+  }
+}
+
+export { TrackSource };
