@@ -59,7 +59,7 @@ async def room(api):
     return {"alice": alice, "bob": bob, "channel": channel, "tokens": tokens}
 
 
-def test_official_clients_hear_each_other_through_the_media_server(api, room):
+def test_official_clients_hear_and_see_each_other_through_the_media_server(api, room):
     node = node_or_fail()
     problem = namespace_problem()
     if problem:
@@ -70,6 +70,7 @@ def test_official_clients_hear_each_other_through_the_media_server(api, room):
         "speakerIdentity": room["alice"]["user"]["id"],
         "speakerToken": room["tokens"]["alice"], "listenerToken": room["tokens"]["bob"],
         "frequency": 440, "amplitude": 0.3,
+        "video": {"width": 640, "height": 360},
     }
     run = subprocess.run(
         ["unshare", "-n", "--", "sh", "-c", f'{NAMESPACE_SETUP} && exec "$0" test/two_participants.mjs "$1"',
@@ -86,7 +87,38 @@ def test_official_clients_hear_each_other_through_the_media_server(api, room):
     assert 0.17 < seen["rms"] < 0.25, seen
     assert abs(seen["frequency"] - 440) < 5, seen
     assert seen["listenerSawSpeaker"] and seen["speakerWasActive"], seen
+    # The shared screen arrives as VP8 from the best simulcast layer, and decodes.
+    assert seen["video"] == {"identity": room["alice"]["user"]["id"], "source": 3,  # screen share
+                             "frames": 10, "size": [640, 360]}, seen
     assert seen["disconnected"], "the listener was not told that the speaker left"
+
+
+def test_signalling_messages_a_client_relies_on(api, room):
+    node = node_or_fail()
+    settings = api.backend.settings
+    config = {"apiKey": settings.media_api_key, "apiSecret": settings.media_api_secret,
+              "tokens": {"a": room["tokens"]["alice"], "b": room["tokens"]["bob"]}}
+    run = subprocess.run([node, "test/signalling.mjs", json.dumps(config)], capture_output=True, text=True,
+                         timeout=60, cwd=MEDIA_SERVER)
+    assert run.returncode == 0, run.stderr[-4000:] + run.stdout[-2000:]
+    found = json.loads(run.stdout.strip().splitlines()[-1])
+    alice, bob = room["alice"]["user"]["id"], room["bob"]["user"]["id"]
+
+    join = found["join"]
+    assert (join["room"], join["identity"], join["state"], join["canPublish"]) == (room["channel"], alice, 1, True)
+    assert join["participantSid"].startswith("PA_")
+    # A zero interval, or a missing room, makes the official client give up on the server.
+    assert join["pingInterval"] > 0 and join["pingTimeout"] > join["pingInterval"]
+    assert (join["iceServers"], join["subscriberPrimary"], join["others"]) == (0, False, 0)
+    assert found["pong"] == "1234"
+    assert found["pongResp"] == {"lastPingTimestamp": "5678", "hasTime": True}
+    assert found["trackPublished"] == {"cid": "local-mic", "sidPrefix": "TR_", "source": 2, "type": 0}
+    assert found["fallbackJoin"] == {"identity": bob, "others": [alice]}
+    assert found["arrivalSeenBy"] == [bob]
+    assert found["departure"] == [{"identity": bob, "state": 3}]  # disconnected
+    assert found["v1WithoutJoinRequest"] == "refused: 400"
+    assert found["validate"] == [200, "success"]
+    assert found["otherPath"] == 404
 
 
 class MediaServer:

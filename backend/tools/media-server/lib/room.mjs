@@ -50,6 +50,7 @@ export const SERVER_VERSION = '1.9.0';
 const PING_INTERVAL = 5; // seconds; the client pings this often and gives up after PING_TIMEOUT
 const PING_TIMEOUT = 15;
 const SPEAKER_INTERVAL_MS = 300;
+const KEYFRAME_REQUEST_GAP_MS = 250;
 // Preferred simulcast layer first: the full one, then the lower ones, then a stream without layers.
 const LAYER_ORDER = ['f', 'h', 'q', ''];
 
@@ -105,6 +106,7 @@ class Publication {
     });
     this.transceiver = null;
     this.layers = new Map(); // rid ('' without simulcast) -> receiving track
+    this.layerSsrcs = new Map(); // rid -> the sender's ssrc of that layer, as seen in its packets
     this.selectedRid = null;
     this.subscriptions = new Set();
     this.audioLevelExtension = null;
@@ -132,6 +134,7 @@ class Publication {
   }
 
   onRtp(rid, rtp) {
+    this.layerSsrcs.set(rid, rtp.header.ssrc);
     if (this.kind === 'audio') {
       this.owner.room.speakers.packet(this, rtp, this.audioLevelExtension);
     }
@@ -148,9 +151,12 @@ class Publication {
   }
 
   requestKeyframe() {
-    if (this.kind !== 'video' || !this.transceiver) return;
-    const track = this.layers.get(this.selectedRid ?? '') ?? [...this.layers.values()][0];
-    if (track?.ssrc) this.transceiver.receiver.sendRtcpPLI(track.ssrc).catch(() => {});
+    if (this.kind !== 'video' || !this.transceiver || this.owner.closed) return;
+    const now = Date.now();
+    if (now - (this.lastKeyframeRequest ?? 0) < KEYFRAME_REQUEST_GAP_MS) return;
+    this.lastKeyframeRequest = now;
+    const ssrc = this.layerSsrcs.get(this.selectedRid ?? '') ?? [...this.layerSsrcs.values()][0];
+    if (ssrc !== undefined) this.transceiver.receiver.sendRtcpPLI(ssrc).catch(() => {});
   }
 }
 
@@ -165,7 +171,11 @@ class Subscription {
     sender.trackId = publication.sid;
     // LiveKit clients read "<participant sid>|<track sid>" from the stream id of a received track.
     sender.streamIds = [`${publication.owner.sid}|${publication.sid}`];
+    // A new receiver can only start decoding video at a keyframe: ask for one now, again a little
+    // later (the receiving m-line may not be negotiated yet), and whenever the receiver asks.
     sender.onReady.subscribe(() => publication.requestKeyframe());
+    sender.onPictureLossIndication.subscribe(() => publication.requestKeyframe());
+    for (const delay of [0, 300, 1000]) setTimeout(() => publication.requestKeyframe(), delay).unref();
   }
 
   forward(rtp) {

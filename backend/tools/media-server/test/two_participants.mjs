@@ -2,7 +2,9 @@
 // "listener" subscribes and measures what arrives. Prints one JSON line with the measurements.
 //
 // usage: node test/two_participants.mjs '{"apiKey", "apiSecret", "speakerToken", "listenerToken",
-//                                         "frequency", "amplitude"}'
+//                                         "frequency", "amplitude", "video"}'
+// With "video" {width, height} the speaker also shares a screen (VP8, simulcast) and the listener
+// counts the frames that arrive and their size.
 // The tokens are minted by the caller (the reference backend's own token code), so this also checks
 // that the server accepts them.
 import {
@@ -15,6 +17,12 @@ import {
   TrackKind,
   TrackPublishOptions,
   TrackSource,
+  VideoBufferType,
+  VideoCodec,
+  VideoFrame,
+  VideoSource,
+  VideoStream,
+  LocalVideoTrack,
   dispose,
 } from '@livekit/rtc-node';
 
@@ -27,6 +35,7 @@ const SOUND_RMS = 0.01;
 
 const config = JSON.parse(process.argv[2]);
 const seen = { listenerSawSpeaker: false, speakerWasActive: false, subscribed: null, disconnected: false };
+const VIDEO_FRAMES = 10;
 
 function deadline(ms, what) {
   return new Promise((_, reject) => setTimeout(() => reject(new Error(`timed out: ${what}`)), ms).unref());
@@ -45,7 +54,50 @@ function toneFrames(frequency, amplitude) {
   };
 }
 
-/** RMS (0..1) and frequency (from zero crossings) of the first second of sound on the track. */
+/** Size of the first frames of a received video track. */
+async function watch(track) {
+  const sizes = [];
+  for await (const event of new VideoStream(track)) {
+    sizes.push([event.frame.width, event.frame.height]);
+    if (sizes.length >= VIDEO_FRAMES) break;
+  }
+  return { frames: sizes.length, size: sizes[sizes.length - 1] };
+}
+
+/** Publishes a moving grey ramp as a screen share until stop() is called. */
+async function shareScreen(participant, { width, height }) {
+  const source = new VideoSource(width, height);
+  const track = LocalVideoTrack.createVideoTrack('screen', source);
+  await participant.publishTrack(track, new TrackPublishOptions({
+    source: TrackSource.SOURCE_SCREENSHARE, videoCodec: VideoCodec.VP8, simulcast: true,
+  }));
+  let tick = 0;
+  const timer = setInterval(() => {
+    const data = new Uint8Array(width * height * 4);
+    for (let i = 0; i < data.length; i += 4) {
+      const v = ((i / 4) % width + tick * 8) % 256;
+      data[i] = v; data[i + 1] = v; data[i + 2] = 255 - v; data[i + 3] = 255;
+    }
+    source.captureFrame(new VideoFrame(data, width, height, VideoBufferType.RGBA));
+    tick += 1;
+  }, 66);
+  return () => clearInterval(timer);
+}
+
+/** Strength of one frequency in the samples (Goertzel). */
+function power(samples, count, frequency) {
+  const k = 2 * Math.cos((2 * Math.PI * frequency) / RATE);
+  let s1 = 0;
+  let s2 = 0;
+  for (let i = 0; i < count; i += 1) {
+    const s0 = samples[i] + k * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return s1 * s1 + s2 * s2 - k * s1 * s2;
+}
+
+/** RMS (0..1) and dominant frequency (1 Hz steps, 50..4000 Hz) of the first second of sound on the track. */
 async function measure(track) {
   const stream = new AudioStream(track, RATE, 1);
   const samples = new Float64Array(MEASURE_SAMPLES);
@@ -59,12 +111,18 @@ async function measure(track) {
     if (filled >= MEASURE_SAMPLES) break;
   }
   let sum = 0;
-  let crossings = 0;
-  for (let i = 0; i < filled; i += 1) {
-    sum += samples[i] ** 2;
-    if (i > 0 && (samples[i - 1] < 0) !== (samples[i] < 0)) crossings += 1;
+  for (let i = 0; i < filled; i += 1) sum += samples[i] ** 2;
+  let best = 0;
+  let bestPower = -1;
+  for (let f = 50; f <= 4000; f += 10) {
+    const p = power(samples, filled, f);
+    if (p > bestPower) [best, bestPower] = [f, p];
   }
-  return { rms: Math.sqrt(sum / filled), frequency: crossings / 2 / (filled / RATE) };
+  for (let f = best - 10; f <= best + 10; f += 1) {
+    const p = power(samples, filled, f);
+    if (p > bestPower) [best, bestPower] = [f, p];
+  }
+  return { rms: Math.sqrt(sum / filled), frequency: best };
 }
 
 async function main() {
@@ -72,8 +130,15 @@ async function main() {
   const url = `ws://127.0.0.1:${server.port}`;
 
   const listener = new Room();
+  let seenVideo = () => {};
+  const watched = new Promise((resolve, reject) => { seenVideo = (track) => watch(track).then(resolve, reject); });
   const heard = new Promise((resolve, reject) => {
     listener.on(RoomEvent.TrackSubscribed, (track, publication, participant) => {
+      if (track.kind === TrackKind.KIND_VIDEO) {
+        seen.video = { identity: participant.identity, source: publication.source };
+        seenVideo(track);
+        return;
+      }
       if (track.kind !== TrackKind.KIND_AUDIO) return;
       seen.subscribed = { identity: participant.identity, trackSid: publication.sid, source: publication.source };
       measure(track).then(resolve, reject);
@@ -113,7 +178,12 @@ async function main() {
     }
   })();
 
+  const stopSharing = config.video ? await shareScreen(speaker.localParticipant, config.video) : () => {};
   const result = await Promise.race([heard, deadline(20000, 'tone at the listener')]);
+  if (config.video) {
+    Object.assign(seen.video, await Promise.race([watched, deadline(20000, 'screen share at the listener')]));
+  }
+  stopSharing();
   // Speaker updates come every few hundred milliseconds; give them a moment.
   const waitUntil = Date.now() + 3000;
   while (!(seen.listenerSawSpeaker && seen.speakerWasActive) && Date.now() < waitUntil) {
