@@ -59,7 +59,8 @@ async def room(api):
     return {"alice": alice, "bob": bob, "channel": channel, "tokens": tokens}
 
 
-def test_official_clients_hear_and_see_each_other_through_the_media_server(api, room):
+@pytest.mark.parametrize("speaker_first", [False, True], ids=["listener joins first", "speaker joins first"])
+def test_official_clients_hear_and_see_each_other_through_the_media_server(api, room, speaker_first):
     node = node_or_fail()
     problem = namespace_problem()
     if problem:
@@ -71,6 +72,7 @@ def test_official_clients_hear_and_see_each_other_through_the_media_server(api, 
         "speakerToken": room["tokens"]["alice"], "listenerToken": room["tokens"]["bob"],
         "frequency": 440, "amplitude": 0.3,
         "video": {"width": 640, "height": 360},
+        "speakerFirst": speaker_first,
     }
     run = subprocess.run(
         ["unshare", "-n", "--", "sh", "-c", f'{NAMESPACE_SETUP} && exec "$0" test/two_participants.mjs "$1"',
@@ -116,6 +118,9 @@ def test_signalling_messages_a_client_relies_on(api, room):
     assert found["fallbackJoin"] == {"identity": bob, "others": [alice]}
     assert found["arrivalSeenBy"] == [bob]
     assert found["departure"] == [{"identity": bob, "state": 3}]  # disconnected
+    # 2: replaced by a connection of the same identity; the room lives on.
+    assert found["rejoin"] == {"sameRoom": True, "others": 0, "replacedReason": 2, "canReconnect": False,
+                               "nextJoinSameRoom": True, "nextJoinSees": [alice]}
     assert found["v1WithoutJoinRequest"] == "refused: 400"
     assert found["validate"] == [200, "success"]
     assert found["otherPath"] == 404

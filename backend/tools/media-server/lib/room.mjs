@@ -1,7 +1,5 @@
-// Rooms, participants and the forwarding of their media: one werift peer connection per
-// participant, always offered by the client, carrying what it publishes and what it receives.
-import { randomBytes } from 'node:crypto';
-
+// Rooms and their participants: one werift peer connection per participant, always offered by the
+// client, carrying what it publishes and what it receives; the signalling that goes with it.
 import {
   ClientConfiguration,
   ClientConfigSetting,
@@ -23,10 +21,7 @@ import {
   SignalTarget,
   SpeakerInfo,
   SpeakersChanged,
-  TrackInfo,
   TrackPublishedResponse,
-  TrackSource,
-  TrackType,
   TrackUnpublishedResponse,
 } from '@livekit/protocol';
 import {
@@ -43,6 +38,7 @@ import {
   useTWCC,
 } from 'werift';
 
+import { Publication, Subscription, randomId } from './forwarding.mjs';
 import { SpeakerMeter } from './speakers.mjs';
 
 export const PROTOCOL_VERSION = 16;
@@ -50,11 +46,6 @@ export const SERVER_VERSION = '1.9.0';
 const PING_INTERVAL = 5; // seconds; the client pings this often and gives up after PING_TIMEOUT
 const PING_TIMEOUT = 15;
 const SPEAKER_INTERVAL_MS = 300;
-const KEYFRAME_REQUEST_GAP_MS = 250;
-// Preferred simulcast layer first: the full one, then the lower ones, then a stream without layers.
-const LAYER_ORDER = ['f', 'h', 'q', ''];
-
-const randomId = (prefix) => prefix + randomBytes(9).toString('base64url').replace(/[-_]/g, 'x');
 
 function peerConnection() {
   return new RTCPeerConnection({
@@ -76,121 +67,6 @@ function peerConnection() {
       video: [useSdesMid(), useSdesRTPStreamId(), useRepairedRtpStreamId(), useAbsSendTime(), useTransportWideCC()],
     },
   });
-}
-
-function kindOfTrackType(type) {
-  return type === TrackType.VIDEO ? 'video' : 'audio';
-}
-
-class Publication {
-  constructor(owner, request) {
-    this.owner = owner;
-    this.sid = randomId('TR_');
-    this.cid = request.cid;
-    this.kind = kindOfTrackType(request.type);
-    this.info = new TrackInfo({
-      sid: this.sid,
-      type: request.type,
-      name: request.name,
-      muted: request.muted,
-      width: request.width,
-      height: request.height,
-      simulcast: request.layers.length > 1,
-      disableDtx: request.disableDtx,
-      source: request.source,
-      layers: request.layers,
-      mimeType: this.kind === 'audio' ? 'audio/opus' : 'video/VP8',
-      stereo: request.stereo,
-      disableRed: true, // RED is not negotiated: forwarded packets are plain Opus
-      stream: request.stream,
-    });
-    this.transceiver = null;
-    this.layers = new Map(); // rid ('' without simulcast) -> receiving track
-    this.layerSsrcs = new Map(); // rid -> the sender's ssrc of that layer, as seen in its packets
-    this.selectedRid = null;
-    this.subscriptions = new Set();
-    this.audioLevelExtension = null;
-  }
-
-  get muted() {
-    return this.info.muted;
-  }
-
-  attach(transceiver) {
-    this.transceiver = transceiver;
-    this.info.mid = transceiver.mid ?? '';
-    const ext = transceiver.headerExtensions.find((e) => e.uri === useAudioLevelIndication().uri);
-    this.audioLevelExtension = ext ? ext.id : null;
-    const tracks = transceiver.receiver.tracks.length ? transceiver.receiver.tracks : [transceiver.receiver.track];
-    for (const track of tracks.filter(Boolean)) this.addLayer(track);
-    transceiver.onTrack.subscribe((track) => this.addLayer(track));
-  }
-
-  addLayer(track) {
-    const rid = track.rid ?? '';
-    if (this.layers.has(rid)) return;
-    this.layers.set(rid, track);
-    track.onReceiveRtp.subscribe((rtp) => this.onRtp(rid, rtp));
-  }
-
-  onRtp(rid, rtp) {
-    this.layerSsrcs.set(rid, rtp.header.ssrc);
-    if (this.kind === 'audio') {
-      this.owner.room.speakers.packet(this, rtp, this.audioLevelExtension);
-    }
-    if (this.selectedRid !== rid) {
-      // Take the best layer that is arriving; a better one takes over once it arrives too.
-      const current = LAYER_ORDER.indexOf(this.selectedRid ?? 'none');
-      const offered = LAYER_ORDER.indexOf(rid);
-      if (this.selectedRid !== null && current !== -1 && (offered === -1 || offered >= current)) return;
-      this.selectedRid = rid;
-      for (const sub of this.subscriptions) sub.switchedSource = true;
-      this.requestKeyframe();
-    }
-    for (const sub of this.subscriptions) sub.forward(rtp);
-  }
-
-  requestKeyframe() {
-    if (this.kind !== 'video' || !this.transceiver || this.owner.closed) return;
-    const now = Date.now();
-    if (now - (this.lastKeyframeRequest ?? 0) < KEYFRAME_REQUEST_GAP_MS) return;
-    this.lastKeyframeRequest = now;
-    const ssrc = this.layerSsrcs.get(this.selectedRid ?? '') ?? [...this.layerSsrcs.values()][0];
-    if (ssrc !== undefined) this.transceiver.receiver.sendRtcpPLI(ssrc).catch(() => {});
-  }
-}
-
-class Subscription {
-  constructor(publication, subscriber, transceiver) {
-    this.publication = publication;
-    this.subscriber = subscriber;
-    this.transceiver = transceiver;
-    this.paused = false;
-    this.switchedSource = false;
-    const { sender } = transceiver;
-    sender.trackId = publication.sid;
-    // LiveKit clients read "<participant sid>|<track sid>" from the stream id of a received track.
-    sender.streamIds = [`${publication.owner.sid}|${publication.sid}`];
-    // A new receiver can only start decoding video at a keyframe: ask for one now, again a little
-    // later (the receiving m-line may not be negotiated yet), and whenever the receiver asks.
-    sender.onReady.subscribe(() => publication.requestKeyframe());
-    sender.onPictureLossIndication.subscribe(() => publication.requestKeyframe());
-    for (const delay of [0, 300, 1000]) setTimeout(() => publication.requestKeyframe(), delay).unref();
-  }
-
-  forward(rtp) {
-    if (this.paused) return;
-    const { sender } = this.transceiver;
-    if (this.switchedSource) {
-      sender.replaceRTP(rtp.header, true);
-      this.switchedSource = false;
-    }
-    // A copy: the same packet goes to every subscriber, and header extension ids are the
-    // publisher's; the subscriber's own ones are written by the sender.
-    const copy = rtp.clone();
-    copy.header.extensions = [];
-    sender.sendRtp(copy).catch(() => {});
-  }
 }
 
 export class Participant {
@@ -475,7 +351,8 @@ export class Room {
 
   add(participant) {
     const earlier = this.byIdentity(participant.identity);
-    if (earlier) this.remove(earlier, DisconnectReason.DUPLICATE_IDENTITY);
+    // The same person joining again (a client that restarted) replaces the earlier connection.
+    if (earlier) this.remove(earlier, DisconnectReason.DUPLICATE_IDENTITY, { keepRoom: true });
     this.participants.set(participant.sid, participant);
     participant.send('join', participant.joinResponse());
     for (const other of this.others(participant)) {
@@ -484,7 +361,7 @@ export class Room {
     }
   }
 
-  remove(participant, reason) {
+  remove(participant, reason, { keepRoom = false } = {}) {
     if (!this.participants.has(participant.sid)) return;
     for (const publication of [...participant.publications.values()]) {
       for (const sub of publication.subscriptions) sub.subscriber.subscriptions.delete(publication.sid);
@@ -504,7 +381,7 @@ export class Room {
     for (const other of this.participants.values()) {
       other.send('update', new ParticipantUpdate({ participants: [gone] }));
     }
-    if (this.participants.size === 0) {
+    if (this.participants.size === 0 && !keepRoom) {
       clearInterval(this.timer);
       this.onEmpty(this);
     }
@@ -538,4 +415,3 @@ export class Room {
   }
 }
 
-export { TrackSource };

@@ -124,6 +124,19 @@ async function main() {
     && p.state === 3));
   found.departure = left.participants.map((p) => ({ identity: p.identity, state: p.state }));
 
+  // The same identity again (a restarted client) replaces the earlier connection, in the same room.
+  const again = await Client.open(`ws://${base}/rtc/v1?${joinQuery()}`, config.tokens.a);
+  const rejoined = await again.next('join');
+  const replaced = await a.next('leave');
+  const third = await Client.open(`ws://${base}/rtc/v1?${joinQuery()}`, config.tokens.b);
+  const joinThird = await third.next('join');
+  found.rejoin = { sameRoom: rejoined.room.sid === joinA.room.sid, others: rejoined.otherParticipants.length,
+    replacedReason: replaced.reason, canReconnect: replaced.canReconnect,
+    nextJoinSameRoom: joinThird.room.sid === joinA.room.sid,
+    nextJoinSees: joinThird.otherParticipants.map((p) => p.identity) };
+  again.ws.close();
+  third.ws.close();
+
   const refused = await Client.open(`ws://${base}/rtc/v1`, config.tokens.a).then(() => 'accepted', (e) => e.message);
   found.v1WithoutJoinRequest = refused;
   const validate = await fetch(`http://${base}/rtc/v1/validate?${joinQuery()}`,

@@ -2,7 +2,7 @@
 // "listener" subscribes and measures what arrives. Prints one JSON line with the measurements.
 //
 // usage: node test/two_participants.mjs '{"apiKey", "apiSecret", "speakerToken", "listenerToken",
-//                                         "frequency", "amplitude", "video"}'
+//                                         "frequency", "amplitude", "video", "speakerFirst"}'
 // With "video" {width, height} the speaker also shares a screen (VP8, simulcast) and the listener
 // counts the frames that arrive and their size.
 // The tokens are minted by the caller (the reference backend's own token code), so this also checks
@@ -152,7 +152,9 @@ async function main() {
       if (participant.identity === config.speakerIdentity) resolve();
     });
   });
-  await Promise.race([listener.connect(url, config.listenerToken, { autoSubscribe: true }), deadline(15000, 'listener join')]);
+  const joinListener = () => Promise.race([
+    listener.connect(url, config.listenerToken, { autoSubscribe: true }), deadline(15000, 'listener join')]);
+  if (!config.speakerFirst) await joinListener();
 
   const speaker = new Room();
   speaker.on(RoomEvent.ActiveSpeakersChanged, (speakers) => {
@@ -179,6 +181,9 @@ async function main() {
   })();
 
   const stopSharing = config.video ? await shareScreen(speaker.localParticipant, config.video) : () => {};
+  // Joining a room where the tone and the screen are already published takes the other path through
+  // the server: the tracks are offered at join instead of as they appear.
+  if (config.speakerFirst) await joinListener();
   const result = await Promise.race([heard, deadline(20000, 'tone at the listener')]);
   if (config.video) {
     Object.assign(seen.video, await Promise.race([watched, deadline(20000, 'screen share at the listener')]));
