@@ -92,6 +92,8 @@ def test_official_clients_hear_and_see_each_other_through_the_media_server(api, 
     # The shared screen arrives as VP8 from the best simulcast layer, and decodes.
     assert seen["video"] == {"identity": room["alice"]["user"]["id"], "source": 3,  # screen share
                              "frames": 10, "size": [640, 360]}, seen
+    # Stopping the share (the client renegotiates without it) is told to the others.
+    assert seen["unpublished"] == {"identity": room["alice"]["user"]["id"], "source": 3}, seen
     assert seen["disconnected"], "the listener was not told that the speaker left"
 
 

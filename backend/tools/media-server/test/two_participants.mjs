@@ -68,7 +68,7 @@ async function watch(track) {
 async function shareScreen(participant, { width, height }) {
   const source = new VideoSource(width, height);
   const track = LocalVideoTrack.createVideoTrack('screen', source);
-  await participant.publishTrack(track, new TrackPublishOptions({
+  const publication = await participant.publishTrack(track, new TrackPublishOptions({
     source: TrackSource.SOURCE_SCREENSHARE, videoCodec: VideoCodec.VP8, simulcast: true,
   }));
   let tick = 0;
@@ -81,7 +81,10 @@ async function shareScreen(participant, { width, height }) {
     source.captureFrame(new VideoFrame(data, width, height, VideoBufferType.RGBA));
     tick += 1;
   }, 66);
-  return () => clearInterval(timer);
+  return async () => {
+    clearInterval(timer);
+    await participant.unpublishTrack(publication.sid);
+  };
 }
 
 /** Strength of one frequency in the samples (Goertzel). */
@@ -180,7 +183,7 @@ async function main() {
     }
   })();
 
-  const stopSharing = config.video ? await shareScreen(speaker.localParticipant, config.video) : () => {};
+  const stopSharing = config.video ? await shareScreen(speaker.localParticipant, config.video) : async () => {};
   // Joining a room where the tone and the screen are already published takes the other path through
   // the server: the tracks are offered at join instead of as they appear.
   if (config.speakerFirst) await joinListener();
@@ -188,7 +191,15 @@ async function main() {
   if (config.video) {
     Object.assign(seen.video, await Promise.race([watched, deadline(20000, 'screen share at the listener')]));
   }
-  stopSharing();
+  const unpublished = new Promise((resolve) => {
+    listener.on(RoomEvent.TrackUnpublished, (publication, participant) => {
+      resolve({ identity: participant.identity, source: publication.source });
+    });
+  });
+  await stopSharing();
+  if (config.video) {
+    seen.unpublished = await Promise.race([unpublished, deadline(10000, 'screen share unpublished')]);
+  }
   // Speaker updates come every few hundred milliseconds; give them a moment.
   const waitUntil = Date.now() + 3000;
   while (!(seen.listenerSawSpeaker && seen.speakerWasActive) && Date.now() < waitUntil) {
