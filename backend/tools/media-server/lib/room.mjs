@@ -183,12 +183,13 @@ export class Participant {
     await this.pc.setRemoteDescription({ type: 'offer', sdp: offer.sdp });
     const fresh = { audio: [], video: [] };
     for (const transceiver of this.pc.getTransceivers()) {
-      const remoteTrackId = transceiver.receiver.remoteTrackId ?? null;
       const sending = ['recvonly', 'sendrecv'].includes(transceiver.offerDirection);
+      // The m-line's track is named by its msid; an m-line without one is known by its mid.
+      const trackKey = sending ? (transceiver.receiver.remoteTrackId ?? `mid:${transceiver.mid}`) : null;
       const wasHandled = this.handled.has(transceiver);
-      if (sending && remoteTrackId && this.handled.get(transceiver) !== remoteTrackId) {
-        this.handled.set(transceiver, remoteTrackId);
-        this.attachPublished(transceiver, remoteTrackId);
+      if (sending && this.handled.get(transceiver) !== trackKey) {
+        // Placed once an add_track for it has come; until then the next offer tries again.
+        if (this.attachPublished(transceiver, trackKey)) this.handled.set(transceiver, trackKey);
       } else if (!sending && wasHandled && this.handled.get(transceiver)) {
         this.handled.set(transceiver, null);
         this.unpublishAt(transceiver);
@@ -203,10 +204,10 @@ export class Participant {
     for (const kind of ['audio', 'video']) {
       this.requested[kind] = Math.max(0, this.requested[kind] - fresh[kind].length);
       for (const transceiver of fresh[kind]) {
+        this.waiting = this.waiting.filter((p) => p.transceiver && !p.owner.closed);
         const index = this.waiting.findIndex((p) => p.kind === kind);
         if (index === -1) break;
         const [publication] = this.waiting.splice(index, 1);
-        if (!publication.transceiver || publication.owner.closed) continue;
         const sub = new Subscription(publication, this, transceiver);
         this.subscriptions.set(publication.sid, sub);
         publication.subscriptions.add(sub);
@@ -237,18 +238,19 @@ export class Participant {
     this.send('trackPublished', new TrackPublishedResponse({ cid: request.cid, track: publication.info }));
   }
 
-  attachPublished(transceiver, remoteTrackId) {
-    let publication = this.pending.get(remoteTrackId);
+  attachPublished(transceiver, trackKey) {
+    let publication = this.pending.get(trackKey);
     if (!publication) {
       // Clients that do not name the m-line's track after the cid: the oldest request of that kind.
       publication = [...this.pending.values()].find((p) => p.kind === transceiver.kind);
     }
-    if (!publication) return;
+    if (!publication) return false;
     this.pending.delete(publication.cid);
     publication.attach(transceiver);
     this.publications.set(publication.sid, publication);
     this.changed();
     this.room.offerToOthers(publication);
+    return true;
   }
 
   unpublishAt(transceiver) {
