@@ -128,6 +128,16 @@ def test_signalling_messages_a_client_relies_on(api, room):
     assert found["otherPath"] == 404
 
 
+def test_media_server_unit_tests():
+    """The server's own Node unit tests (node:test), such as speaker detection."""
+    node = node_or_fail()
+    units = sorted(str(p.relative_to(MEDIA_SERVER)) for p in (MEDIA_SERVER / "test").glob("*.test.mjs"))
+    assert units, "no unit tests found"
+    run = subprocess.run([node, "--test", *units], capture_output=True, text=True, timeout=120, cwd=MEDIA_SERVER)
+    assert run.returncode == 0, run.stdout[-6000:] + run.stderr[-2000:]
+    assert "# fail 0" in run.stdout
+
+
 class MediaServer:
     def __init__(self, node: str, api_key: str, api_secret: str):
         self.proc = subprocess.Popen([node, "server.mjs", "--port", "0", "--api-key", api_key],
