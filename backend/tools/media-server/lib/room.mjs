@@ -374,7 +374,9 @@ export class Room {
     for (const other of this.others(participant)) {
       other.waiting = other.waiting.filter((p) => p.owner !== participant);
     }
-    participant.send('leave', new LeaveRequest({ canReconnect: false, reason, action: LeaveRequest_Action.DISCONNECT }));
+    if (reason !== DisconnectReason.CLIENT_INITIATED) {
+      participant.send('leave', new LeaveRequest({ canReconnect: false, reason, action: LeaveRequest_Action.DISCONNECT }));
+    }
     participant.close();
     participant.state = ParticipantInfo_State.DISCONNECTED;
     participant.version += 1;
