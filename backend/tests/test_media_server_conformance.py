@@ -128,6 +128,26 @@ def test_signalling_messages_a_client_relies_on(api, room):
     assert found["otherPath"] == 404
 
 
+def test_offers_written_by_webrtcbin_are_answered(api, room):
+    node = node_or_fail()
+    settings = api.backend.settings
+    config = {"apiKey": settings.media_api_key, "apiSecret": settings.media_api_secret,
+              "tokens": {"publisher": room["tokens"]["alice"], "receiver": room["tokens"]["bob"]}}
+    run = subprocess.run([node, "test/offers.mjs", json.dumps(config)], capture_output=True, text=True,
+                         timeout=60, cwd=MEDIA_SERVER)
+    assert run.returncode == 0, run.stderr[-4000:] + run.stdout[-2000:]
+    found = json.loads(run.stdout.strip().splitlines()[-1])
+    track, owner = found["trackSid"], found["publisherSid"]
+
+    assert found["publisherAnswer"] == {"id": 7, "lines": ["a=recvonly", "a=mid:audio0"]}
+    # The sending m-line names its track only in a=ssrc lines; it is still taken as the microphone.
+    assert found["tracksInJoin"] == [track]
+    # The receiving m-line of the very first offer carries the track: no further m-line is asked for.
+    assert found["receiverAnswer"] == {"id": 7, "midToTrackId": {"audio0": track}, "lines": [
+        "a=sendonly", "a=mid:audio0", f"a=msid:{owner}|{track} {track}"]}
+    assert found["receiverAskedForMore"] is False
+
+
 def test_media_server_unit_tests():
     """The server's own Node unit tests (node:test), such as speaker detection."""
     node = node_or_fail()

@@ -163,6 +163,7 @@ export function startServer({ host, port, apiKey, apiSecret }) {
     if (join?.publisherOffer?.sdp) {
       participant.handle(new SignalRequest({ message: { case: 'offer', value: join.publisherOffer } }));
     }
+    room.subscribeToOthers(participant);
     ws.on('message', (data, isBinary) => {
       if (!isBinary) return;
       let request;

@@ -295,7 +295,8 @@ export class Participant {
   subscribeTo(publication) {
     if (!this.grant.canSubscribe || this.subscriptions.has(publication.sid)) return;
     if (!this.waiting.includes(publication)) this.waiting.push(publication);
-    this.askForReceivingLines();
+    // Asked for after the requests already queued: an offer among them may bring receiving m-lines.
+    this.enqueue(() => this.askForReceivingLines());
   }
 
   askForReceivingLines() {
@@ -359,6 +360,14 @@ export class Room {
     participant.send('join', participant.joinResponse());
     for (const other of this.others(participant)) {
       other.send('update', new ParticipantUpdate({ participants: [participant.info()] }));
+    }
+  }
+
+  /** Subscribes a participant that just joined to what the others publish. Called after the requests
+   * of its join (add-track, the first offer) are queued, so that receiving m-lines of that offer serve
+   * first and only the rest is asked for. */
+  subscribeToOthers(participant) {
+    for (const other of this.others(participant)) {
       for (const publication of other.publications.values()) participant.subscribeTo(publication);
     }
   }
