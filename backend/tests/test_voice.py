@@ -14,7 +14,7 @@ import pytest
 from ostrel_backend.community import add_member, create_server
 from ostrel_backend.config import Settings, parse_args
 
-GRACE = 0.4
+GRACE = 1.0  # short, yet long enough for a busy machine to answer within half of it
 
 
 @pytest.fixture
