@@ -146,6 +146,10 @@ def test_offers_written_by_webrtcbin_are_answered(api, room):
     assert found["receiverAnswer"] == {"id": 7, "midToTrackId": {"audio0": track}, "lines": [
         "a=sendonly", "a=mid:audio0", f"a=msid:{owner}|{track} {track}"]}
     assert found["receiverAskedForMore"] is False
+    # Media stays on loopback: the server offers no candidate on the machine's own addresses.
+    assert found["candidates"], "the server sent no candidates"
+    assert {c["target"] for c in found["candidates"]} == {0}  # the one (publisher) peer connection
+    assert all(c["address"].startswith("127.") for c in found["candidates"]), found["candidates"]
 
 
 def test_media_server_unit_tests():

@@ -22,6 +22,7 @@ import {
   SpeakerInfo,
   SpeakersChanged,
   TrackPublishedResponse,
+  TrickleRequest,
   TrackUnpublishedResponse,
 } from '@livekit/protocol';
 import {
@@ -47,12 +48,19 @@ const PING_INTERVAL = 5; // seconds; the client pings this often and gives up af
 const PING_TIMEOUT = 15;
 const SPEAKER_INTERVAL_MS = 300;
 
+const isLoopback = (host) => typeof host === 'string' && (host.startsWith('127.') || host === '::1');
+
+/** The address of an ICE candidate line ("candidate:<foundation> <component> <transport> <priority> <address> …"). */
+const candidateHost = (line) => (line ?? '').split(' ')[4];
+
 function peerConnection() {
   return new RTCPeerConnection({
     iceServers: [],
     iceUseIpv6: false,
-    // werift leaves loopback out of host candidates; the server is only ever reached on loopback.
+    // werift leaves loopback out of host candidates; the server is only ever reached on loopback,
+    // and media never travels over the machine's own network addresses.
     iceAdditionalHostAddresses: ['127.0.0.1'],
+    iceFilterCandidatePair: (pair) => isLoopback(pair.localCandidate.host) && isLoopback(pair.remoteCandidate.host),
     codecs: {
       audio: [new RTCRtpCodecParameters({
         mimeType: 'audio/opus', clockRate: 48000, channels: 2, parameters: 'minptime=10;useinbandfec=1',
@@ -92,11 +100,11 @@ export class Participant {
 
     this.pc = peerConnection();
     this.pc.onIceCandidate.subscribe((candidate) => {
-      if (!candidate) return;
-      this.send('trickle', {
+      if (!candidate || !isLoopback(candidateHost(candidate.candidate))) return;
+      this.send('trickle', new TrickleRequest({
         candidateInit: JSON.stringify(candidate.toJSON ? candidate.toJSON() : candidate),
         target: SignalTarget.PUBLISHER,
-      });
+      }));
     });
     this.pc.connectionStateChange.subscribe((state) => {
       if (state === 'connected' && this.state !== ParticipantInfo_State.ACTIVE) {

@@ -68,6 +68,9 @@ async function main() {
     receiverAnswer: { id: answerOf(receiver)?.id, lines: mediaLines(answerOf(receiver)?.sdp ?? ''),
       midToTrackId: answerOf(receiver)?.midToTrackId },
     receiverAskedForMore: receiver.messages.some((m) => m.case === 'mediaSectionsRequirement'),
+    // Addresses of the server's candidates, as the client reads them.
+    candidates: [publisher, receiver].flatMap((who) => who.messages.filter((m) => m.case === 'trickle')
+      .map((m) => ({ target: m.value.target, address: JSON.parse(m.value.candidateInit).candidate.split(' ')[4] }))),
   };
   publisher.ws.close();
   receiver.ws.close();
