@@ -162,6 +162,32 @@ def test_media_server_unit_tests():
     assert "# fail 0" in run.stdout
 
 
+def test_webrtcbin_and_the_official_client_hear_each_other(api, room):
+    """GStreamer's webrtcbin (the engine of Ostrel's client) and @livekit/rtc-node in one room, each
+    publishing a tone (660 Hz and 440 Hz) and measuring the other's."""
+    node = node_or_fail()
+    problem = namespace_problem()
+    if problem:
+        pytest.skip(problem)
+    settings = api.backend.settings
+    config = {"apiKey": settings.media_api_key, "apiSecret": settings.media_api_secret, "python": "/usr/bin/python3",
+              "nodeToken": room["tokens"]["alice"], "gstToken": room["tokens"]["bob"]}
+    run = subprocess.run(
+        ["unshare", "-n", "--", "sh", "-c", f'{NAMESPACE_SETUP} && exec "$0" test/with_webrtcbin.mjs "$1"',
+         node, json.dumps(config)],
+        capture_output=True, text=True, timeout=120, cwd=MEDIA_SERVER)
+    results = [line[len("RESULT "):] for line in run.stdout.splitlines() if line.startswith("RESULT ")]
+    assert run.returncode == 0 and results, run.stderr[-4000:] + run.stdout[-2000:]
+    found = json.loads(results[-1])
+
+    alice, bob = room["alice"]["user"]["id"], room["bob"]["user"]["id"]
+    assert (found["gstIdentity"], found["nodeHeardFrom"]) == (bob, bob)
+    assert 0.17 < found["nodeHeard"]["rms"] < 0.25 and abs(found["nodeHeard"]["frequency"] - 660) < 5, found
+    assert 0.17 < found["gstHeard"]["rms"] < 0.25 and abs(found["gstHeard"]["frequency"] - 440) < 5, found
+    # webrtcbin found which track its new m-line carries from the answer's mid_to_track_id.
+    assert found["gstHeard"]["track"] == found["nodeTrack"], found
+
+
 class MediaServer:
     def __init__(self, node: str, api_key: str, api_secret: str):
         self.proc = subprocess.Popen([node, "server.mjs", "--port", "0", "--api-key", api_key],

@@ -38,7 +38,7 @@ export class Publication {
       stream: request.stream,
     });
     this.transceiver = null;
-    this.layers = new Map(); // rid ('' without simulcast) -> receiving track
+    this.tracks = new Set(); // receiving tracks: one per simulcast layer, or one without layers
     this.layerSsrcs = new Map(); // rid -> the sender's ssrc of that layer, as seen in its packets
     this.selectedRid = null;
     this.subscriptions = new Set();
@@ -60,9 +60,11 @@ export class Publication {
   }
 
   addLayer(track) {
+    // An offer that names the stream's ssrc only later (webrtcbin's first offer may have none) brings
+    // a new receiving track for the same layer: take its packets too.
+    if (this.tracks.has(track)) return;
+    this.tracks.add(track);
     const rid = track.rid ?? '';
-    if (this.layers.has(rid)) return;
-    this.layers.set(rid, track);
     track.onReceiveRtp.subscribe((rtp) => this.onRtp(rid, rtp));
   }
 

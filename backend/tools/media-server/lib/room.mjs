@@ -189,6 +189,9 @@ export class Participant {
 
   async onOffer(offer) {
     await this.pc.setRemoteDescription({ type: 'offer', sdp: offer.sdp });
+    // werift falls back to a public STUN server when none is configured; gathering starts with the
+    // answer, so this is the moment to take it away (media stays on loopback).
+    for (const transport of this.pc.iceTransports ?? []) transport.connection.stunServer = undefined;
     const fresh = { audio: [], video: [] };
     for (const transceiver of this.pc.getTransceivers()) {
       const sending = ['recvonly', 'sendrecv'].includes(transceiver.offerDirection);
