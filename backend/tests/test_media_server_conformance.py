@@ -150,6 +150,7 @@ def test_offers_written_by_webrtcbin_are_answered(api, room):
     assert found["candidates"], "the server sent no candidates"
     assert {c["target"] for c in found["candidates"]} == {0}  # the one (publisher) peer connection
     assert all(c["address"].startswith("127.") for c in found["candidates"]), found["candidates"]
+    assert found["stunServers"] == [None, None]
 
 
 def test_media_server_unit_tests():

@@ -72,6 +72,9 @@ async function main() {
     candidates: [publisher, receiver].flatMap((who) => who.messages.filter((m) => m.case === 'trickle')
       .map((m) => ({ target: m.value.target, address: JSON.parse(m.value.candidateInit).candidate.split(' ')[4] }))),
   };
+  // No public STUN server is ever asked (werift would fall back to one).
+  found.stunServers = [...server.rooms.values()].flatMap((room) => [...room.participants.values()])
+    .flatMap((p) => (p.pc.iceTransports ?? []).map((t) => t.connection.stunServer ?? null));
   publisher.ws.close();
   receiver.ws.close();
   await server.close();
