@@ -140,36 +140,15 @@ Item {
         }
 
         // Reply preview.
-        Row {
+        Loader {
+            id: replyLoader
             readonly property var quoted: row.message ? row.message.replyTo : null
-            visible: quoted !== null && quoted !== undefined
-            spacing: 6
+            active: quoted !== null && quoted !== undefined
+            visible: active
             width: parent.width
-            Rectangle { width: 2; height: 16; radius: 1; color: AppTheme.colors.border }
-            UserAvatar {
-                readonly property var quoted: parent.quoted
-                Accessible.ignored: true
-                visible: quoted && quoted.authorAvatarUrl ? true : false
-                size: 16
-                userId: quoted ? quoted.authorId : ""
-                displayName: quoted ? (quoted.authorDisplayName || "?") : "?"
-                avatarUrl: quoted && quoted.authorAvatarUrl ? quoted.authorAvatarUrl : ""
-            }
-            AppText {
-                text: parent.quoted ? (parent.quoted.authorDisplayName || "Unknown") : ""
-                textStyle: AppTypography.labelMedium
-                lineHeight: 1
-            }
-            AppText {
-                width: Math.max(0, parent.width - x)
-                text: parent.quoted ? MessageView.previewText(parent.quoted.content) : ""
-                textStyle: AppTypography.bodySmall
-                color: AppTheme.colors.textMuted
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                lineHeight: 1
-            }
+            sourceComponent: ReplyPreview {}
         }
+        Binding { target: replyLoader.item; property: "quoted"; value: replyLoader.quoted; when: replyLoader.item !== null }
 
         MessageContent {
             visible: !row.cardReplacesText
@@ -179,62 +158,82 @@ Item {
             text: row.message ? row.message.content : ""
         }
 
-        Row {
+        Loader {
+            id: failedLineLoader
             objectName: "failedLine"
-            visible: row.failed
-            spacing: 6
-            MaterialIcon { name: "error"; size: 14; color: AppTheme.colors.danger; anchors.verticalCenter: parent.verticalCenter }
-            AppText { text: "Failed to send"; textStyle: AppTypography.bodySmall; color: AppTheme.colors.danger; lineHeight: 1; anchors.verticalCenter: parent.verticalCenter }
-            AppButton {
-                objectName: "retryButton"
-                kind: "text"
-                text: "Retry"
-                onClicked: if (row.message.nonce) row.retryRequested(row.message.nonce)
-            }
-            AppText { text: "·"; textStyle: AppTypography.bodySmall; lineHeight: 1; anchors.verticalCenter: parent.verticalCenter }
-            AppButton {
-                kind: "text"
-                text: "Dismiss"
-                onClicked: if (row.message.nonce) row.dismissRequested(row.message.nonce)
-            }
+            active: row.failed
+            visible: active
+            sourceComponent: FailedSendLine {}
         }
+        Connections {
+            target: failedLineLoader.item as FailedSendLine
+            function onRetryRequested() { if (row.message.nonce) row.retryRequested(row.message.nonce) }
+            function onDismissRequested() { if (row.message.nonce) row.dismissRequested(row.message.nonce) }
+        }
+        // What the loaded parts show is handed in by bindings: a loaded part cannot see this row.
+        Loader {
+            id: githubCardLoader
+            active: row.hasGithubCard
+            visible: active
+            width: item ? Math.min((item as Item).implicitWidth, parent.width) : 0
+            sourceComponent: GithubEventCard {}
+        }
+        Binding { target: githubCardLoader.item; property: "info"; value: row.githubCard; when: githubCardLoader.item !== null }
+        Loader {
+            id: cs2CardLoader
+            active: row.hasCs2Card
+            visible: active
+            width: item ? Math.min((item as Item).implicitWidth, parent.width) : 0
+            sourceComponent: Cs2MatchCard {}
+        }
+        Binding { target: cs2CardLoader.item; property: "info"; value: row.cs2Card; when: cs2CardLoader.item !== null }
 
-        GithubEventCard {
-            visible: row.hasGithubCard
-            Accessible.ignored: !visible
-            width: Math.min(implicitWidth, parent.width)
-            info: row.githubCard
+        Loader {
+            id: attachmentsLoader
+            active: !!row.message && row.message.attachments.length > 0
+            visible: active
+            sourceComponent: AttachmentList {}
         }
-        Cs2MatchCard {
-            visible: row.hasCs2Card
-            Accessible.ignored: !visible
-            width: Math.min(implicitWidth, parent.width)
-            info: row.cs2Card
+        Binding {
+            target: attachmentsLoader.item; property: "attachments"; when: attachmentsLoader.item !== null
+            value: row.message ? row.message.attachments : []
         }
+        Binding { target: attachmentsLoader.item; property: "autoEmbedImages"; value: row.autoEmbedImages; when: attachmentsLoader.item !== null }
+        Binding { target: attachmentsLoader.item; property: "imageEmbedWidth"; value: row.imageEmbedWidth; when: attachmentsLoader.item !== null }
 
-        AttachmentList {
-            visible: !!row.message && row.message.attachments.length > 0
-            attachments: row.message ? row.message.attachments : []
-            autoEmbedImages: row.autoEmbedImages
-            imageEmbedWidth: row.imageEmbedWidth
-        }
-
-        ReactionBar {
-            visible: !!row.message && row.message.reactions.length > 0
+        Loader {
+            id: reactionsLoader
+            active: !!row.message && row.message.reactions.length > 0
+            visible: active
             width: parent.width
-            reactions: row.message ? row.message.reactions : []
-            currentUserId: row.currentUserId
-            onToggled: emoji => row.reactionToggled(emoji)
-            onAddRequested: row.reactionPickerRequested(this)
+            sourceComponent: ReactionBar {}
+        }
+        Binding {
+            target: reactionsLoader.item; property: "reactions"; when: reactionsLoader.item !== null
+            value: row.message ? row.message.reactions : []
+        }
+        Binding { target: reactionsLoader.item; property: "currentUserId"; value: row.currentUserId; when: reactionsLoader.item !== null }
+        Connections {
+            target: reactionsLoader.item as ReactionBar
+            function onToggled(emoji: string) { row.reactionToggled(emoji) }
+            function onAddRequested() { row.reactionPickerRequested(reactionsLoader.item) }
         }
     }
 
-    MessageActions {
+    // The toolbar exists only while it shows: a row in a long history is drawn far more often than
+    // it is pointed at.
+    Loader {
+        id: toolbarLoader
         objectName: "hoverToolbar"
-        visible: (row.hovered || row.focused) && !row.sending
+        active: (row.hovered || row.focused) && !row.sending
+        visible: active
         anchors { right: parent.right; rightMargin: 16; top: parent.top; topMargin: row.grouped ? -8 : 4 }
-        onReactRequested: row.reactionPickerRequested(this)
-        onReplyRequested: row.replyRequested()
-        onMoreRequested: row.menuRequested(this, 0, height)
+        sourceComponent: MessageActions {}
+    }
+    Connections {
+        target: toolbarLoader.item as MessageActions
+        function onReactRequested() { row.reactionPickerRequested(toolbarLoader.item) }
+        function onReplyRequested() { row.replyRequested() }
+        function onMoreRequested() { row.menuRequested(toolbarLoader.item, 0, toolbarLoader.height) }
     }
 }
