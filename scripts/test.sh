@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds Ostrel and runs every test: the client's (CTest, on a private session bus) and the
 # reference backend's (pytest, with its Node conformance peers and the test media server).
+# OSTREL_SANITIZE=1 also builds the client with clang's AddressSanitizer, UndefinedBehaviorSanitizer
+# and LeakSanitizer into build-asan/ and runs the client's tests there.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -17,5 +19,9 @@ if [ -d "$root/backend/tests" ]; then
     npm ci --silent --no-audit --no-fund --prefix "$root/backend/tools/media-server" >/dev/null
   fi
   (cd "$root/backend" && /usr/bin/python3 -m pytest -q -p no:cacheprovider) || status=1
+fi
+
+if [ "${OSTREL_SANITIZE:-0}" = "1" ]; then
+  "$root/scripts/sanitize.sh" || status=1
 fi
 exit $status
