@@ -22,6 +22,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.error
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -47,12 +48,12 @@ set -e
 printf soak | gnome-keyring-daemon --unlock --components=secrets > "$HOME/keyring.env"
 set -a; . "$HOME/keyring.env"; set +a
 OSTREL_BENCH_LOGIN="$EMAIL" "$BUILD/bench/bench_startup_signed_in" > /dev/null
-exec "$BUILD/bin/ostrel"
+exec $WRAP "$BUILD/bin/ostrel"
 '''
 
 
 class Client:
-    def __init__(self, name, email, display, base, build):
+    def __init__(self, name, email, display, base, build, wrap=""):
         self.name, self.display = name, display
         self.home = tempfile.mkdtemp(prefix=f"ostrel-soak-{name}-")
         config = os.path.join(self.home, ".config")
@@ -63,7 +64,7 @@ class Client:
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(1)
         env = {**os.environ, "HOME": self.home, "XDG_CONFIG_HOME": config, "DISPLAY": f":{display}",
-               "EMAIL": email, "BUILD": os.path.abspath(build)}
+               "EMAIL": email, "BUILD": os.path.abspath(build), "WRAP": wrap}
         self.log = open(os.path.join(self.home, "client.log"), "w")
         self.session = subprocess.Popen(["dbus-run-session", "--", "bash", "-c", CLIENT], env=env,
                                         stdout=self.log, stderr=subprocess.STDOUT)
@@ -112,6 +113,8 @@ def main():
     parser.add_argument("--warmup", type=float, default=3)
     parser.add_argument("--build", default="build")
     parser.add_argument("--csv", default="soak.csv")
+    # A tool to run Alice's client under, e.g. "heaptrack -o /tmp/soak-alice" to see what stays.
+    parser.add_argument("--wrap", default="")
     args = parser.parse_args()
     random.seed(7)
     backend, base = start_backend(ROOT, 4079, tempfile.mkdtemp(prefix="ostrel-soak-data-"))
@@ -121,7 +124,7 @@ def main():
     server = next(s for s in call(base, "/api/servers", token=tokens["alice"])["servers"] if s["name"] == "Ostrel HQ")
     tree = call(base, f"/api/servers/{server['id']}/channels", token=tokens["alice"])
     channels = [c for cat in tree["categories"] for c in cat["channels"] if c["type"] == "text"]
-    clients = [Client("alice", "alice@demo.ostrel.test", 131, base, args.build),
+    clients = [Client("alice", "alice@demo.ostrel.test", 131, base, args.build, args.wrap),
                Client("bob", "bob@demo.ostrel.test", 132, base, args.build)]
     time.sleep(6)
     for client in clients:
@@ -158,6 +161,12 @@ def main():
                 else:
                     call(base, f"/api/messages/{random.choice(own[who])}", {"content": f"edited {count}"},
                          token=token, method="PATCH")
+            except urllib.error.HTTPError as error:
+                if error.code == 401:  # the access token ran out: sign in again, as a client would
+                    tokens[who] = call(base, "/api/auth/login", {"email": f"{who}@demo.ostrel.test",
+                                                                  "password": "ostrel-demo"})["access_token"]
+                else:
+                    print(f"driver: {error}", file=sys.stderr)
             except OSError as error:
                 print(f"driver: {error}", file=sys.stderr)
             count += 1

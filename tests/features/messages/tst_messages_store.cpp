@@ -571,6 +571,39 @@ private slots:
         QCOMPARE(int(f.gateway.made(u"POST"_s, kAck).size()), initialAcks + 2);
     }
 
+    // A channel away from the screen keeps only its newest page, however busy it is; the one on
+    // screen keeps everything it was given, and trims when it is left.
+    void storeAwayFromTheScreenHoldsTheNewestPage()
+    {
+        Fixture f;
+        QStringList first;
+        for (int i = 50; i >= 1; --i)
+            first << QString::number(i);
+        f.load(first, false);
+        QCOMPARE(f.store->hasMore(), false);
+
+        for (int i = 51; i <= 60; ++i)
+            f.gateway.emitEvent(kTopic, u"new_message"_s, messageJson(QString::number(i)));
+        QStringList ids = idsOf(*f.store);
+        QCOMPARE(ids.size(), 50);
+        QCOMPARE(ids.first(), u"11"_s);
+        QCOMPARE(ids.last(), u"60"_s);
+        QVERIFY(f.store->hasMore());
+
+        f.store->markActive(true);
+        for (int i = 61; i <= 70; ++i)
+            f.gateway.emitEvent(kTopic, u"new_message"_s, messageJson(QString::number(i)));
+        QCOMPARE(idsOf(*f.store).size(), 60);
+
+        f.store->markActive(false);
+        ids = idsOf(*f.store);
+        QCOMPARE(ids.size(), 50);
+        QCOMPARE(ids.first(), u"21"_s);
+        QCOMPARE(ids.last(), u"70"_s);
+        // What was let go comes back with the next older page.
+        QVERIFY(f.store->hasMore());
+    }
+
     void systemMessageRaisesANotice()
     {
         Fixture f;

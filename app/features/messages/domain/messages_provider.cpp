@@ -401,6 +401,22 @@ void MessagesNotifier::_append(const Message &message)
     beginInsertRows({}, row, row);
     m_rows.append(message);
     endInsertRows();
+    if (!m_active)
+        _keepNewestPage();
+}
+
+void MessagesNotifier::_keepNewestPage()
+{
+    // A store lives for the whole session so that a channel opened again shows at once what it held,
+    // and it stays on its topic. Away from the screen it holds only the newest page: a busy channel
+    // left open in the background must not grow without bound. Older messages are one scroll away.
+    const int extra = int(m_rows.size()) - kPageSize;
+    if (extra <= 0)
+        return;
+    beginRemoveRows({}, 0, extra - 1);
+    m_rows.remove(0, extra);
+    endRemoveRows();
+    _setHasMore(true);
 }
 
 void MessagesNotifier::send(const QString &content)
@@ -542,6 +558,8 @@ void MessagesNotifier::markActive(bool active)
         m_active = active;
         emit activeChanged();
     }
+    if (!active)
+        _keepNewestPage();
     if (active && m_status == Status::data && !m_rows.isEmpty())
         _ackChannel(m_rows.last().id);
 }

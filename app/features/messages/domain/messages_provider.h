@@ -173,6 +173,7 @@ private:
     // Replaces every row carrying `nonce` with `make(row)`; returns how many there were.
     int _replaceByNonce(const QString &nonce, const std::function<Message(const Message &)> &make);
     void _append(const Message &message);
+    void _keepNewestPage();
     void _handleNewMessage(const QJsonObject &payload);
     void _handleMessageUpdated(const QJsonObject &payload);
     void _handleMessageDeleted(const QJsonObject &payload);
