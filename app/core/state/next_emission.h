@@ -20,3 +20,6 @@ struct NextEmission {
     }
     void await_resume() const noexcept {}
 };
+// Spelled out for compilers without class template argument deduction for aggregates (clang 14).
+template <typename Sender, typename Signal>
+NextEmission(Sender *, Signal, bool = false) -> NextEmission<Sender, Signal>;
