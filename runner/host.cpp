@@ -6,13 +6,36 @@
 #include "plugin_registrant.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <cstdlib>
+
+namespace {
+
+// Without a graphics processor, OpenGL is emulated on the CPU (Mesa's llvmpipe): it maps a whole
+// compiler (libLLVM, about 55 MB resident) and compiles shaders before the first frame. Qt Quick's own
+// software renderer draws this interface with a third of the memory and starts sooner. Someone who
+// chose a renderer (QT_QUICK_BACKEND, QSG_RHI_BACKEND) keeps it.
+void chooseRenderer()
+{
+#ifdef Q_OS_LINUX
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+        return;
+    const bool hasGpu = !QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty();
+    if (!hasGpu)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+#endif
+}
+
+} // namespace
 
 int runOstrelHost(int &argc, char **argv, const std::function<void(QQuickWindow *)> &onStarted)
 {
     QApplication::setApplicationName(QStringLiteral("Ostrel"));
     QApplication::setOrganizationName(QStringLiteral("Ostrel"));
     QApplication::setDesktopFileName(QStringLiteral("ostrel"));
+    chooseRenderer();
     // Widgets only for the tray menu; every screen is Qt Quick.
     QApplication app(argc, argv);
     // Closing the window is the client's decision (tray or quit), never the toolkit's.
