@@ -49,6 +49,7 @@ Rectangle {
                                 visible: serverId.length > 0
                                 unreadSource: AppContainer.unreadSource
                                 user: AppContainer.auth.currentUser
+                                voiceBar: Component { VoiceStatusBar {} }
                                 onSettingsRequested: AppContainer.router.openSettings()
                             }
                             // Without a server the sidebar holds the conversations.

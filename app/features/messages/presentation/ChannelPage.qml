@@ -38,6 +38,12 @@ Item {
                     serverId: AppContainer.serverSession.selectedServerId
                 }
             }
+            voiceView: Component {
+                VoiceChannelView {
+                    channelId: channelScreen.channelId
+                    channelName: channelScreen.channelName
+                }
+            }
             membersPanel: Component {
                 MembersPanel {
                     serverId: AppContainer.serverSession.selectedServerId
