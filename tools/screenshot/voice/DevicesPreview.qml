@@ -8,10 +8,15 @@ Item {
     Rectangle { anchors.fill: parent; color: AppTheme.colors.bg }
     AudioSettingsDialog {
         id: dialog
-        Component.onCompleted: open()
+    }
+    // Opened once the item is in the window; the test starts when the device lists are there.
+    Timer {
+        interval: 50
+        running: true
+        onTriggered: dialog.open()
     }
     Timer {
-        interval: 150
+        interval: 400
         running: true
         onTriggered: {
             const found = preview_find(dialog.contentItem, "micTestButton")

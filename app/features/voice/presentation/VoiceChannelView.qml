@@ -22,7 +22,8 @@ FocusRegion {
             return null
         session.roomRevision
         session.streaming
-        return VoiceModule.firstScreenShare()
+        const share = VoiceModule.firstScreenShare()
+        return share ? share : null
     }
     property bool _attached: false
 
