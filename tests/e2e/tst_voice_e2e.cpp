@@ -60,6 +60,7 @@ private slots:
         QTRY_COMPARE(bob.container->realtimeManager()->state(), ConnectionState::connected);
 
         ServersNotifier *aliceServers = alice.session()->servers();
+        aliceServers->refresh();
         QTRY_COMPARE(aliceServers->status(), LoadStatus::data);
         const Server server = awaitTask(aliceServers->createServer(u"Voice Night"_s, std::nullopt, std::nullopt));
         bob.session()->servers()->refresh();
