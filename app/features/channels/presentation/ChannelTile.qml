@@ -26,9 +26,9 @@ Item {
 
     readonly property bool isVoice: channel !== undefined && channel !== null && channel.type === "voice"
     // The people in a voice channel, listed under its tile.
-    readonly property int occupantCount: occupantsLoader.item ? occupantsLoader.item.users.length : 0
+    readonly property int occupantCount: tile.isVoice ? occupants.users.length : 0
 
-    implicitHeight: 32 + (occupantsLoader.item && occupantsLoader.item.visible ? occupantsLoader.item.implicitHeight : 0)
+    implicitHeight: 32 + (occupants.visible ? occupants.implicitHeight : 0)
     activeFocusOnTab: visible
     Accessible.role: Accessible.Button
     Accessible.name: !channel ? ""
@@ -152,13 +152,11 @@ Item {
         }
     }
 
-    Loader {
-        id: occupantsLoader
+    VoiceOccupants {
+        id: occupants
         anchors { left: parent.left; right: parent.right; top: parent.top; topMargin: 32 }
-        active: tile.isVoice
-        sourceComponent: VoiceOccupants {
-            channelId: tile.channel ? tile.channel.id : ""
-        }
+        // Only a voice channel asks who is in it.
+        channelId: tile.isVoice ? tile.channel.id : ""
     }
 
     NavMenu {

@@ -392,7 +392,7 @@ FocusScope {
                     Layout.fillWidth: true
                     active: shell.panels.indexOf("voiceDevices") >= 0
                     visible: active
-                    sourceComponent: VoiceDevicesPanel { width: voiceDevices.width }
+                    sourceComponent: VoiceDevicesPanel {}
                 }
 
                 Repeater {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Ostrel
@@ -29,7 +30,7 @@ AppDialog {
         id: devices
         Layout.fillWidth: true
         active: dialog.opened || dialog.visible
-        sourceComponent: VoiceDevicesPanel { width: devices.width }
+        sourceComponent: VoiceDevicesPanel {}
         // The keyboard goes in as soon as the lists are there.
         Connections {
             target: devices.item

@@ -98,6 +98,7 @@ Item {
             Repeater {
                 model: row.chips
                 Rectangle {
+                    id: chip
                     required property var modelData
                     readonly property color tint: modelData.tone === "accent" ? AppTheme.colors.accent
                                                 : modelData.tone === "orange" ? "#f28c28"
@@ -109,10 +110,10 @@ Item {
                     AppText {
                         id: chipText
                         anchors.centerIn: parent
-                        text: modelData.text
+                        text: chip.modelData.text
                         textStyle: AppTypography.labelSmall
                         lineHeight: 1
-                        color: parent.tint
+                        color: chip.tint
                         Accessible.ignored: true
                     }
                 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Ostrel
 
@@ -15,15 +16,16 @@ Column {
             { step: "autoGain", title: "Automatic gain", text: "Evens out your microphone level" }
         ]
         VoiceSettingRow {
+            id: processingRow
             required property var modelData
             width: group.width
             title: modelData.title
             description: modelData.text
             DesktopToggle {
-                objectName: "processing-" + modelData.step
-                value: group.settings[modelData.step]
-                accessibleName: modelData.title
-                onChangeRequested: v => VoiceModule.applyAudioProcessing(modelData.step, v)
+                objectName: "processing-" + processingRow.modelData.step
+                value: group.settings[processingRow.modelData.step]
+                accessibleName: processingRow.modelData.title
+                onChangeRequested: v => VoiceModule.applyAudioProcessing(processingRow.modelData.step, v)
             }
         }
     }
