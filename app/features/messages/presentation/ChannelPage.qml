@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Ostrel
 
@@ -41,8 +40,18 @@ Item {
             }
             voiceView: Component {
                 VoiceChannelView {
-                    channelId: channelScreen.channelId
-                    channelName: channelScreen.channelName
+                    id: voiceBody
+                    // The screen it is the body of (a component here cannot name the delegate).
+                    readonly property ChannelScreen owner: {
+                        for (let p = voiceBody.parent; p; p = p.parent) {
+                            const found = p as ChannelScreen
+                            if (found)
+                                return found
+                        }
+                        return null
+                    }
+                    channelId: owner ? owner.channelId : ""
+                    channelName: owner ? owner.channelName : ""
                 }
             }
             membersPanel: Component {
