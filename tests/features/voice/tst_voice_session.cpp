@@ -473,6 +473,16 @@ private slots:
         QVERIFY(!rig.session->connected());
     }
 
+    void roomEndedByTheServerEndsTheSession()
+    {
+        VoiceRig rig;
+        rig.join();
+        emit rig.room()->disconnected(u"server shut down"_s);
+        QTRY_VERIFY(!rig.session->connected());
+        QTRY_COMPARE(rig.voiceRequests().last(), u"POST /voice/leave"_s);
+        QCOMPARE(rig.session->value(), VoiceSession{});
+    }
+
     void levelDecaysBetweenWords_data()
     {
         QTest::addColumn<QList<double>>("readings");

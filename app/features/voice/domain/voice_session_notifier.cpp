@@ -206,6 +206,9 @@ void VoiceSessionNotifier::onConnected(const QString &channelId, const QString &
     if (m_room) {
         QObject::connect(m_room.get(), &media::MediaRoom::changed, this, &VoiceSessionNotifier::onRoomChanged,
                          Qt::UniqueConnection);
+        // A room the server or the network ended is left like any other: the views must not show a
+        // call that no longer carries anything.
+        QObject::connect(m_room.get(), &media::MediaRoom::disconnected, this, [this] { disconnect(); });
         m_knownParticipants.clear();
         for (const media::RemoteParticipant &p : m_room->remoteParticipants())
             m_knownParticipants.insert(p.identity);
