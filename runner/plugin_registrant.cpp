@@ -1,9 +1,11 @@
 #include "plugin_registrant.h"
 
+#include "core/platform/event_channel.h"
 #include "core/platform/key_value_store.h"
 #include "core/platform/platform_services.h"
 #include "core/platform/quick_window_manager.h"
 #include "core/platform/tray_service.h"
+#include "mic_level_plugin.h"
 
 #include <memory>
 
@@ -15,4 +17,7 @@ void registerPlatformPlugins()
     services.registerPreferenceStore(std::make_unique<JsonFileStore>(JsonFileStore::defaultPath()));
     services.registerTray(std::make_unique<SystemTrayService>());
     services.registerWindowManager(std::make_unique<QuickWindowManager>());
+    // The host's own channel comes after the generated plug-ins.
+    services.registerEventChannel(
+        std::make_unique<EventChannel>(QStringLiteral("korva/mic_level"), std::make_unique<MicLevelPlugin>()));
 }

@@ -24,6 +24,7 @@ AppShell {
                 visible: serverId.length > 0
                 unreadSource: AppContainer.unreadSource
                 user: AppContainer.auth.currentUser
+                voiceBar: Component { VoiceStatusBar {} }
                 onSettingsRequested: AppContainer.router.openSettings()
             }
             // Without a server the sidebar holds the conversations.

@@ -1,7 +1,7 @@
 // ostrel-shot: renders the whole app, or any QML page or component of it, offscreen into a PNG.
 //
 //   ostrel-shot --out FILE [--app | --qml URL_OR_FILE] [--size 1280x800] [--theme dark|light|system]
-//               [--pref key=JSON ...] [--wait MS]
+//               [--pref key=JSON ...] [--voice-demo] [--wait MS]
 //
 // A component is centred on a themed background unless it fills the window by itself.
 #include "core/platform/key_value_store.h"
@@ -12,6 +12,7 @@
 #include "core/theme/app_typography.h"
 #include "core/settings/prefs_controller.h"
 #include "main/ostrel_main.h"
+#include "voice_demo.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -72,6 +73,7 @@ int main(int argc, char **argv)
     parser.addOption({u"size"_s, u"window size"_s, u"WxH"_s, u"1280x800"_s});
     parser.addOption({u"theme"_s, u"theme mode"_s, u"mode"_s, u"dark"_s});
     parser.addOption({u"pref"_s, u"preference key=JSON value"_s, u"pref"_s});
+    parser.addOption({u"voice-demo"_s, u"a voice call in progress, without a media server"_s});
     parser.addOption({u"wait"_s, u"milliseconds to wait before grabbing"_s, u"ms"_s, u"400"_s});
     parser.process(app);
     if (!parser.isSet(u"out"_s) || (parser.isSet(u"app"_s) == parser.isSet(u"qml"_s))) {
@@ -108,6 +110,8 @@ int main(int argc, char **argv)
     AppTypography::installFonts();
     auto *container = new AppContainer(services.preferenceStore(), &app);
     container->prefs().load();
+    if (parser.isSet(u"voice-demo"_s))
+        installVoiceDemo(*container);
     QQuickWindow *window = windowManager->quickWindow();
     window->resize(size);
     window->setColor(container->theme().colors().bg);

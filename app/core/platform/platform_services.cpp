@@ -1,5 +1,6 @@
 #include "core/platform/platform_services.h"
 
+#include "core/platform/event_channel.h"
 #include "core/platform/key_value_store.h"
 #include "core/platform/tray_service.h"
 #include "core/platform/window_manager.h"
@@ -32,6 +33,18 @@ void PlatformServices::registerWindowManager(std::unique_ptr<WindowManager> wind
     m_order << u"window_manager"_s;
 }
 
+void PlatformServices::registerEventChannel(std::unique_ptr<EventChannel> channel)
+{
+    const QString name = channel->name();
+    m_eventChannels.insert(name, std::shared_ptr<EventChannel>(channel.release()));
+    m_order << u"event_channel:"_s + name;
+}
+
+EventChannel *PlatformServices::eventChannel(const QString &name) const
+{
+    return m_eventChannels.value(name).get();
+}
+
 KeyValueStore &PlatformServices::preferenceStore() const
 {
     if (!m_store)
@@ -48,6 +61,7 @@ WindowManager &PlatformServices::windowManager() const
 
 void PlatformServices::clear()
 {
+    m_eventChannels.clear();
     m_windowManager.reset();
     m_tray.reset();
     m_store.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QHash>
 #include <QStringList>
 #include <memory>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 class KeyValueStore;
 class WindowManager;
 class TrayService;
+class EventChannel;
 
 // The native services the host registers before the client first uses them. The client asks this
 // registry, never a concrete platform class, so tests and other desktops can hand in their own.
@@ -18,12 +20,16 @@ public:
     void registerPreferenceStore(std::unique_ptr<KeyValueStore> store);
     void registerTray(std::unique_ptr<TrayService> tray);
     void registerWindowManager(std::unique_ptr<WindowManager> windowManager);
+    // A named stream of events from the host (for example the microphone level).
+    void registerEventChannel(std::unique_ptr<EventChannel> channel);
 
     // Each throws MissingPlatformService when the host registered none.
     KeyValueStore &preferenceStore() const;
     WindowManager &windowManager() const;
     TrayService *tray() const { return m_tray.get(); }
     bool hasWindowManager() const { return m_windowManager != nullptr; }
+    // Null when the host registered no channel of that name.
+    EventChannel *eventChannel(const QString &name) const;
 
     // The names of the services in the order they were registered.
     const QStringList &registrationOrder() const { return m_order; }
@@ -37,6 +43,7 @@ private:
     std::unique_ptr<KeyValueStore> m_store;
     std::unique_ptr<TrayService> m_tray;
     std::unique_ptr<WindowManager> m_windowManager;
+    QHash<QString, std::shared_ptr<EventChannel>> m_eventChannels;
     QStringList m_order;
 };
 

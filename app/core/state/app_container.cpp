@@ -1,6 +1,8 @@
 #include "core/state/app_container.h"
 #include "features/dms/domain/dms_module.h"
 #include "features/friends/domain/friends_module.h"
+#include "features/voice/domain/voice_module.h"
+#include "features/voice/media/media_engine_loader.h"
 #include "features/command_palette/domain/command_palette_module.h"
 #include "core/update/update_module.h"
 #include "features/members/domain/members_notifier.h"
@@ -70,6 +72,7 @@ AppContainer::AppContainer(KeyValueStore &store, QObject *parent)
 AppContainer::~AppContainer()
 {
     // Holders that watch others go first.
+    m_voice.reset();
     m_updates.reset();
     m_commandPalette.reset();
     m_presence.reset();
@@ -484,6 +487,9 @@ CommandPaletteModule *AppContainer::commandPalette()
         return people;
     };
     m_commandPalette = std::make_unique<CommandPaletteModule>(std::move(ctx));
+    // Voice is built only once someone uses it: until then the shortcuts have nothing to act on.
+    m_commandPalette->setVoiceControls({[this] { return m_voice && m_voice->inVoiceChannel(); },
+                                        [this] { voice()->toggleMute(); }, [this] { voice()->toggleDeafen(); }});
     return m_commandPalette.get();
 }
 
@@ -516,6 +522,19 @@ DmsModule *AppContainer::dms()
         QObject::connect(this, &AppContainer::signedInUserChanged, m_dms.get(), &DmsModule::reset);
     }
     return m_dms.get();
+}
+
+VoiceModule *AppContainer::voice()
+{
+    if (!m_voice) {
+        m_voice = std::make_unique<VoiceModule>(apiClient(), realtimeManager(), m_store,
+                                                [](QString *error) { return media::loadMediaEngine(error); },
+                                                &notificationSoundService());
+        QObject::connect(this, &AppContainer::signedInUserChanged, m_voice.get(), &VoiceModule::reset);
+        QObject::connect(m_voice.get(), &VoiceModule::inVoiceChanged, notifications(),
+                         &NotificationsNotifier::setInVoiceChannel);
+    }
+    return m_voice.get();
 }
 
 ModerationModule *AppContainer::moderation()

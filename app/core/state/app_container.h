@@ -48,6 +48,7 @@ class UpdateModule;
 class PresenceModule;
 class DmsModule;
 class ModerationModule;
+class VoiceModule;
 
 Q_MOC_INCLUDE("core/theme/theme_provider.h")
 Q_MOC_INCLUDE("core/settings/appearance_prefs_provider.h")
@@ -166,6 +167,8 @@ public:
     DmsModule *dms();
     // Roles, moderation and webhooks of the servers.
     ModerationModule *moderation();
+    // The voice session, the audio choices and who is in each voice channel.
+    VoiceModule *voice();
 
 signals:
     void signedInUserChanged();
@@ -216,4 +219,5 @@ private:
     std::unique_ptr<PresenceModule> m_presence;
     std::unique_ptr<DmsModule> m_dms;
     std::unique_ptr<ModerationModule> m_moderation;
+    std::unique_ptr<VoiceModule> m_voice;
 };

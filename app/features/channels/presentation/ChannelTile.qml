@@ -24,7 +24,11 @@ Item {
     // Entering the channel list by keyboard lands on the open channel.
     readonly property bool regionCurrent: selected
 
-    implicitHeight: 32
+    readonly property bool isVoice: channel !== undefined && channel !== null && channel.type === "voice"
+    // The people in a voice channel, listed under its tile.
+    readonly property int occupantCount: tile.isVoice ? occupants.users.length : 0
+
+    implicitHeight: 32 + (occupants.visible ? occupants.implicitHeight : 0)
     activeFocusOnTab: visible
     Accessible.role: Accessible.Button
     Accessible.name: !channel ? ""
@@ -65,7 +69,8 @@ Item {
     }
 
     Rectangle {
-        anchors { fill: parent; leftMargin: 8; rightMargin: 8; topMargin: 1; bottomMargin: 1 }
+        anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 8; rightMargin: 8; topMargin: 1 }
+        height: 30
         radius: 6
         color: tile.selected ? AppTheme.colors.surfaceHigh
              : tileMouse.containsMouse ? Qt.rgba(AppTheme.colors.surfaceHigh.r, AppTheme.colors.surfaceHigh.g,
@@ -90,6 +95,15 @@ Item {
             font.weight: tile.unread > 0 ? Font.Bold : AppTypography.bodyMedium.font.weight
             color: tile.unread > 0 || tile.selected ? AppTheme.colors.text : AppTheme.colors.textSecondary
         }
+        AppText {
+            objectName: "occupantCount"
+            anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
+            visible: tile.occupantCount > 0
+            text: tile.occupantCount
+            textStyle: AppTypography.labelSmall
+            lineHeight: 1
+            color: AppTheme.colors.statusOnline
+        }
         Rectangle {
             id: badgePill
             objectName: "unreadBadge"
@@ -113,13 +127,15 @@ Item {
     FocusHalo {
         anchors.leftMargin: 6
         anchors.rightMargin: 6
+        anchors.bottomMargin: tile.height - 34
         radius: 8
         shown: tile.activeFocus
     }
 
     MouseArea {
         id: tileMouse
-        anchors.fill: parent
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 32
         hoverEnabled: true
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         cursorShape: Qt.PointingHandCursor
@@ -134,6 +150,13 @@ Item {
                 tile.open()
             }
         }
+    }
+
+    VoiceOccupants {
+        id: occupants
+        anchors { left: parent.left; right: parent.right; top: parent.top; topMargin: 32 }
+        // Only a voice channel asks who is in it.
+        channelId: tile.isVoice ? tile.channel.id : ""
     }
 
     NavMenu {

@@ -38,6 +38,22 @@ Item {
                     serverId: AppContainer.serverSession.selectedServerId
                 }
             }
+            voiceView: Component {
+                VoiceChannelView {
+                    id: voiceBody
+                    // The screen it is the body of (a component here cannot name the delegate).
+                    readonly property ChannelScreen owner: {
+                        for (let p = voiceBody.parent; p; p = p.parent) {
+                            const found = p as ChannelScreen
+                            if (found)
+                                return found
+                        }
+                        return null
+                    }
+                    channelId: owner ? owner.channelId : ""
+                    channelName: owner ? owner.channelName : ""
+                }
+            }
             membersPanel: Component {
                 MembersPanel {
                     serverId: AppContainer.serverSession.selectedServerId

@@ -75,25 +75,10 @@ Item {
         keys: control.def.chipText
     }
     // Resolution and frame rate of a screen share.
-    Row {
+    ScreenShareQualityControls {
         id: quality
         anchors.centerIn: parent
         visible: control.kind === "shareQuality"
-        spacing: 8
-        DesktopSelect {
-            width: 96
-            options: [{ value: "p720", label: "720p" }, { value: "p1080", label: "1080p" }, { value: "p1440", label: "1440p" }]
-            value: SettingsModule.shareResolution.value
-            Accessible.name: "Resolution"
-            onChangeRequested: (v) => SettingsModule.shareResolution.set(v)
-        }
-        DesktopSelect {
-            width: 96
-            options: [{ value: 15, label: "15 fps" }, { value: 30, label: "30 fps" }, { value: 60, label: "60 fps" }, { value: 120, label: "120 fps" }]
-            value: SettingsModule.shareFps.value
-            Accessible.name: "Frame rate"
-            onChangeRequested: (v) => SettingsModule.shareFps.set(v)
-        }
     }
     UpdateCheckButton {
         id: updateCheck

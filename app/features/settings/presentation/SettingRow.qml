@@ -25,6 +25,11 @@ Rectangle {
         case "holder":
             return def.bindingKey === "themeMode" ? AppContainer.themeMode.mode : row.holder().value
         case "stored": {
+            // Voice values live with the voice session, which applies them as they change.
+            VoiceModule.settings.revision
+            const voiceValue = VoiceModule.settings.storedValue(def.bindingKey)
+            if (voiceValue !== undefined)
+                return voiceValue
             const stored = SettingsModule.stored(def.bindingKey)
             return stored ? stored.value : undefined
         }
@@ -58,6 +63,8 @@ Rectangle {
                 row.holder().set(v)
             break
         case "stored": {
+            if (VoiceModule.setStoredSetting(def.bindingKey, v))
+                break
             const stored = SettingsModule.stored(def.bindingKey)
             if (stored)
                 stored.set(v)
@@ -75,15 +82,11 @@ Rectangle {
             return user && user.email ? user.email : "Not available"
         case "userId":
             return user ? user.id : ""
-        case "brightness": {
-            const brightness = SettingsModule.stored("screen_share_brightness")
-            return SettingsModule.brightnessDescription(brightness ? brightness.value : 1)
-        }
-        case "shareQuality": {
-            const resolution = SettingsModule.stored("screen_share_resolution")
-            const fps = SettingsModule.stored("screen_share_fps")
-            return resolution && fps ? SettingsModule.shareQualityDescription(resolution.value, fps.value) : ""
-        }
+        case "brightness":
+            return SettingsModule.brightnessDescription(VoiceModule.settings.screenShareBrightness)
+        case "shareQuality":
+            return SettingsModule.shareQualityDescription(VoiceModule.settings.qualityResolution,
+                                                          VoiceModule.settings.qualityFps)
         }
         return def.description
     }

@@ -386,6 +386,14 @@ FocusScope {
                     Layout.fillWidth: true
                     visible: shell.panels.indexOf("blockedUsers") >= 0
                 }
+                // Made only while shown: it reads the devices afresh and holds the microphone test.
+                Loader {
+                    id: voiceDevices
+                    Layout.fillWidth: true
+                    active: shell.panels.indexOf("voiceDevices") >= 0
+                    visible: active
+                    sourceComponent: VoiceDevicesPanel {}
+                }
 
                 Repeater {
                     model: screenState.groups

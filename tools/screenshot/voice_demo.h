@@ -1,0 +1,8 @@
+#pragma once
+
+class AppContainer;
+
+// A call in progress without a media server, for pictures of the voice screens: "Lounge" with two
+// other people (one of them speaking), one's own microphone picking up, a few audio devices, and a
+// microphone level stream that answers at once.
+void installVoiceDemo(AppContainer &container);
