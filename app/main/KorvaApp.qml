@@ -122,6 +122,12 @@ Rectangle {
         }
     }
     Component {
+        id: pullsPage
+        PrReviewScreen {
+            serverId: AppContainer.router.route.params.serverId || ""
+        }
+    }
+    Component {
         id: channelPage
         // Keyed by the route: another channel is another page.
         ChannelPage {
@@ -148,6 +154,8 @@ Rectangle {
             return friendsPage
         case "dm":
             return dmPage
+        case "pulls":
+            return pullsPage
         default:
             return null
         }

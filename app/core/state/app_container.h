@@ -48,6 +48,8 @@ class UpdateModule;
 class PresenceModule;
 class DmsModule;
 class ModerationModule;
+class GithubModule;
+class AgentModule;
 
 Q_MOC_INCLUDE("core/theme/theme_provider.h")
 Q_MOC_INCLUDE("core/settings/appearance_prefs_provider.h")
@@ -166,6 +168,10 @@ public:
     DmsModule *dms();
     // Roles, moderation and webhooks of the servers.
     ModerationModule *moderation();
+    // GitHub connection, repository bindings and pull requests.
+    GithubModule *github();
+    // The development agent's cards and session calls.
+    AgentModule *agent();
 
 signals:
     void signedInUserChanged();
@@ -216,4 +222,6 @@ private:
     std::unique_ptr<PresenceModule> m_presence;
     std::unique_ptr<DmsModule> m_dms;
     std::unique_ptr<ModerationModule> m_moderation;
+    std::unique_ptr<GithubModule> m_github;
+    std::unique_ptr<AgentModule> m_agent;
 };

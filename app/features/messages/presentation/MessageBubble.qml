@@ -33,7 +33,8 @@ Item {
     readonly property var cs2Card: message ? MessageView.cs2Card(message.metadata) : ({})
     readonly property bool hasGithubCard: githubCard.title !== undefined
     readonly property bool hasCs2Card: cs2Card.stateText !== undefined
-    readonly property bool cardReplacesText: (hasGithubCard || hasCs2Card) && !sending && !failed
+    readonly property bool hasAgentCard: message ? AgentModule.canRender(message.metadata) : false
+    readonly property bool cardReplacesText: (hasGithubCard || hasCs2Card || hasAgentCard) && !sending && !failed
 
     implicitHeight: body.y + body.height + 2
     Accessible.role: Accessible.ListItem
@@ -204,6 +205,15 @@ Item {
             Accessible.ignored: !visible
             width: Math.min(implicitWidth, parent.width)
             info: row.githubCard
+        }
+        Loader {
+            active: row.hasAgentCard
+            visible: active
+            width: parent.width
+            sourceComponent: AgentCard {
+                width: parent ? parent.width : 0
+                metadata: row.message ? row.message.metadata : null
+            }
         }
         Cs2MatchCard {
             visible: row.hasCs2Card

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Ostrel
 
-// Renames a server.
+// Renames a server and shows the repository it is bound to.
 AppDialog {
     id: dialog
     property ServerSession session: AppContainer.serverSession
@@ -36,6 +36,19 @@ AppDialog {
         id: nameField
         Layout.fillWidth: true
         label: "Server name"
+    }
+    AppText {
+        text: "LINKED REPOSITORY"
+        textStyle: AppTypography.labelSmall
+        color: AppTheme.colors.textMuted
+    }
+    // Loaded while the dialog is open, so each opening fetches the bindings anew.
+    Loader {
+        Layout.fillWidth: true
+        active: dialog.visible
+        sourceComponent: GitHubWebhookSetup {
+            serverId: dialog.serverId
+        }
     }
 
     actions: [

@@ -51,6 +51,9 @@ FocusScope {
         case "changePassword":
             passwordDialog.open()
             break
+        case "github":
+            githubDialog.open()
+            break
         case "copyUserId": {
             const user = AppContainer.auth.currentUser
             SettingsModule.copyText(user ? user.id : "")
@@ -426,6 +429,9 @@ FocusScope {
     EditProfileScreen {
         id: profileEditor
         onClosed: shell.forceActiveFocus()
+    }
+    GitHubConnectScreen {
+        id: githubDialog
     }
     ChangePasswordDialog {
         id: passwordDialog
