@@ -6,6 +6,9 @@
 
 using namespace Qt::StringLiterals;
 
+// The current row's value of a column, inside an expression (QFETCH declares a variable instead).
+#define FETCHED(Type, name) (*static_cast<Type *>(QTest::qData(#name, ::qMetaTypeId<Type>())))
+
 namespace {
 
 QVariantMap cardOf(const QByteArray &payload)
@@ -32,15 +35,15 @@ private slots:
         QTest::addColumn<QByteArray>("revision");
         QTest::addColumn<QString>("header");
         QTest::newRow("first revision") << QByteArray("1") << u"Plan: Add docs"_s;
-        QTest::newRow("revision as the string 3") << QByteArray(R"("3")") << u"Plan (rev 3): Add docs"_s;
+        QTest::newRow("revision as the string 3") << QByteArray("\"3\"") << u"Plan (rev 3): Add docs"_s;
         QTest::newRow("revision as a list") << QByteArray("[3]") << u"Plan: Add docs"_s;
     }
     void planHeader()
     {
         QFETCH(QByteArray, revision);
-        const QVariantMap card = cardOf(R"({"kind":"agent_plan","session_id":"s","state":"plan_review","title":"Add docs","revision":)"
+        const QVariantMap card = cardOf("{\"kind\":\"agent_plan\",\"session_id\":\"s\",\"state\":\"plan_review\",\"title\":\"Add docs\",\"revision\":"
                                         + revision + "}");
-        QCOMPARE(card.value(u"header"_s).toString(), QFETCH(QString, header));
+        QCOMPARE(card.value(u"header"_s).toString(), FETCHED(QString, header));
     }
 
     void planStateLines_data()
@@ -60,15 +63,14 @@ private slots:
         QFETCH(QString, state);
         const QVariantMap card = AgentModule::cardOf(
             QJsonObject{{u"kind"_s, u"agent_plan"_s}, {u"session_id"_s, u"s"_s}, {u"state"_s, state}, {u"revision"_s, 2}});
-        QCOMPARE(card.value(u"stateLine"_s).toString(), QFETCH(QString, line));
-        QCOMPARE(card.value(u"actionable"_s).toBool(), QFETCH(bool, actionable));
+        QCOMPARE(card.value(u"stateLine"_s).toString(), FETCHED(QString, line));
+        QCOMPARE(card.value(u"actionable"_s).toBool(), FETCHED(bool, actionable));
         QCOMPARE(card.value(u"scope"_s).toString(), state + u":2"_s);
     }
 
     void planSteps()
     {
-        const QVariantMap card = cardOf(R"({"kind":"agent_plan","session_id":"s","state":"plan_review",
-            "steps":[{"description":"Write","paths":["a.md","b.md"]},{"description":"Test"}]})");
+        const QVariantMap card = cardOf("{\"kind\":\"agent_plan\",\"session_id\":\"s\",\"state\":\"plan_review\",\n            \"steps\":[{\"description\":\"Write\",\"paths\":[\"a.md\",\"b.md\"]},{\"description\":\"Test\"}]}");
         const QVariantList steps = card.value(u"steps"_s).toList();
         QCOMPARE(steps.size(), 2);
         QCOMPARE(steps[0].toMap().value(u"number"_s).toString(), u"1. "_s);
@@ -99,11 +101,11 @@ private slots:
     void diffToggle()
     {
         QFETCH(int, lines);
-        const QVariantMap t = AgentModule::diffToggleOf(lines, QFETCH(bool, truncated), QFETCH(bool, expanded));
-        QCOMPARE(t.value(u"visible"_s).toBool(), QFETCH(bool, visible));
-        QCOMPARE(t.value(u"text"_s).toString(), QFETCH(QString, text));
-        QCOMPARE(t.value(u"clickable"_s).toBool(), QFETCH(bool, clickable));
-        QCOMPARE(t.value(u"colorRole"_s).toString(), QFETCH(QString, color));
+        const QVariantMap t = AgentModule::diffToggleOf(lines, FETCHED(bool, truncated), FETCHED(bool, expanded));
+        QCOMPARE(t.value(u"visible"_s).toBool(), FETCHED(bool, visible));
+        QCOMPARE(t.value(u"text"_s).toString(), FETCHED(QString, text));
+        QCOMPARE(t.value(u"clickable"_s).toBool(), FETCHED(bool, clickable));
+        QCOMPARE(t.value(u"colorRole"_s).toString(), FETCHED(QString, color));
     }
 
     void diffCard_data()
@@ -114,22 +116,21 @@ private slots:
         QTest::addColumn<QString>("revisionText");
         QTest::addColumn<QString>("revising");
         QTest::newRow("proposed update") << QByteArray() << u"accent"_s << u"edit"_s << QString() << QString();
-        QTest::newRow("approved create") << QByteArray(R"(,"status":"approved","action":"create")") << u"success"_s
+        QTest::newRow("approved create") << QByteArray(",\"status\":\"approved\",\"action\":\"create\"") << u"success"_s
                                          << u"note_add"_s << QString() << QString();
-        QTest::newRow("denied delete") << QByteArray(R"(,"status":"denied","action":"delete","revision":2)") << u"danger"_s
+        QTest::newRow("denied delete") << QByteArray(",\"status\":\"denied\",\"action\":\"delete\",\"revision\":2") << u"danger"_s
                                        << u"delete"_s << u"rev 2"_s << QString();
-        QTest::newRow("revising with comment") << QByteArray(R"(,"status":"revising","comment":"shorter","revision":"3")")
+        QTest::newRow("revising with comment") << QByteArray(",\"status\":\"revising\",\"comment\":\"shorter\",\"revision\":\"3\"")
                                                << u"warning"_s << u"edit"_s << u"rev 3"_s << u"Revising: shorter"_s;
     }
     void diffCard()
     {
         QFETCH(QByteArray, extra);
-        const QVariantMap card = cardOf(R"({"kind":"agent_diff","session_id":"s","change_id":"c","path":"docs/a.md",
-            "additions":3,"deletions":1,"patch":")" + patchOf(30) + "\"" + extra + "}");
-        QCOMPARE(card.value(u"accentRole"_s).toString(), QFETCH(QString, accent));
-        QCOMPARE(card.value(u"icon"_s).toString(), QFETCH(QString, icon));
-        QCOMPARE(card.value(u"revisionText"_s).toString(), QFETCH(QString, revisionText));
-        QCOMPARE(card.value(u"revising"_s).toString(), QFETCH(QString, revising));
+        const QVariantMap card = cardOf("{\"kind\":\"agent_diff\",\"session_id\":\"s\",\"change_id\":\"c\",\"path\":\"docs/a.md\",\n            \"additions\":3,\"deletions\":1,\"patch\":\"" + patchOf(30) + "\"" + extra + "}");
+        QCOMPARE(card.value(u"accentRole"_s).toString(), FETCHED(QString, accent));
+        QCOMPARE(card.value(u"icon"_s).toString(), FETCHED(QString, icon));
+        QCOMPARE(card.value(u"revisionText"_s).toString(), FETCHED(QString, revisionText));
+        QCOMPARE(card.value(u"revising"_s).toString(), FETCHED(QString, revising));
         QCOMPARE(card.value(u"additions"_s).toString(), u"+3"_s);
         QCOMPARE(card.value(u"deletions"_s).toString(), u"−1"_s);
         QCOMPARE(card.value(u"lines"_s).toList().size(), 30);
@@ -183,10 +184,10 @@ private slots:
         QFETCH(QString, checks);
         const QVariantMap card = AgentModule::cardOf(QJsonObject{{u"kind"_s, u"agent_confirm"_s}, {u"session_id"_s, u"s"_s},
                                                                  {u"checks_state"_s, checks}});
-        QCOMPARE(card.value(u"openLabel"_s).toString(), QFETCH(QString, label));
-        QCOMPARE(card.value(u"openColorRole"_s).toString(), QFETCH(QString, color));
-        QCOMPARE(card.value(u"headline"_s).toString(), QFETCH(QString, headline));
-        QCOMPARE(card.value(u"accentRole"_s).toString(), QFETCH(QString, accent));
+        QCOMPARE(card.value(u"openLabel"_s).toString(), FETCHED(QString, label));
+        QCOMPARE(card.value(u"openColorRole"_s).toString(), FETCHED(QString, color));
+        QCOMPARE(card.value(u"headline"_s).toString(), FETCHED(QString, headline));
+        QCOMPARE(card.value(u"accentRole"_s).toString(), FETCHED(QString, accent));
         QVERIFY(card.value(u"canOpenPr"_s).toBool());
     }
 
@@ -196,20 +197,20 @@ private slots:
         QTest::addColumn<QString>("accent");
         QTest::addColumn<QString>("icon");
         QTest::addColumn<bool>("working");
-        QTest::newRow("working") << QByteArray(R"("state":"implementing")") << u"accent"_s << u"smart_toy"_s << true;
-        QTest::newRow("error while working") << QByteArray(R"("state":"committing","error":"boom")") << u"danger"_s << u"error"_s << true;
-        QTest::newRow("failed") << QByteArray(R"("state":"failed")") << u"danger"_s << u"error"_s << false;
-        QTest::newRow("pr opened") << QByteArray(R"("state":"pr_opened")") << u"success"_s << u"flag"_s << false;
-        QTest::newRow("cancelled") << QByteArray(R"("state":"cancelled")") << u"textMuted"_s << u"flag"_s << false;
-        QTest::newRow("waiting") << QByteArray(R"("state":"plan_review")") << u"accent"_s << u"smart_toy"_s << false;
+        QTest::newRow("working") << QByteArray("\"state\":\"implementing\"") << u"accent"_s << u"smart_toy"_s << true;
+        QTest::newRow("error while working") << QByteArray("\"state\":\"committing\",\"error\":\"boom\"") << u"danger"_s << u"error"_s << true;
+        QTest::newRow("failed") << QByteArray("\"state\":\"failed\"") << u"danger"_s << u"error"_s << false;
+        QTest::newRow("pr opened") << QByteArray("\"state\":\"pr_opened\"") << u"success"_s << u"flag"_s << false;
+        QTest::newRow("cancelled") << QByteArray("\"state\":\"cancelled\"") << u"textMuted"_s << u"flag"_s << false;
+        QTest::newRow("waiting") << QByteArray("\"state\":\"plan_review\"") << u"accent"_s << u"smart_toy"_s << false;
     }
     void statusCard()
     {
         QFETCH(QByteArray, extra);
-        const QVariantMap card = cardOf(R"({"kind":"agent_status","session_id":"s",)" + extra + "}");
-        QCOMPARE(card.value(u"accentRole"_s).toString(), QFETCH(QString, accent));
-        QCOMPARE(card.value(u"icon"_s).toString(), QFETCH(QString, icon));
-        QCOMPARE(card.value(u"working"_s).toBool(), QFETCH(bool, working));
+        const QVariantMap card = cardOf("{\"kind\":\"agent_status\",\"session_id\":\"s\"," + extra + "}");
+        QCOMPARE(card.value(u"accentRole"_s).toString(), FETCHED(QString, accent));
+        QCOMPARE(card.value(u"icon"_s).toString(), FETCHED(QString, icon));
+        QCOMPARE(card.value(u"working"_s).toBool(), FETCHED(bool, working));
     }
 
     void statusLogShowsEight()
@@ -232,20 +233,20 @@ private slots:
         QTest::addColumn<QString>("header");
         QTest::addColumn<bool>("draft");
         QTest::newRow("no title, no draft key") << QByteArray() << u"PR #12"_s << true;
-        QTest::newRow("title, draft false") << QByteArray(R"(,"title":"Docs","draft":false)") << u"PR #12: Docs"_s << false;
+        QTest::newRow("title, draft false") << QByteArray(",\"title\":\"Docs\",\"draft\":false") << u"PR #12: Docs"_s << false;
     }
     void prCard()
     {
         QFETCH(QByteArray, extra);
-        const QVariantMap card = cardOf(R"({"kind":"agent_pr","session_id":"s","number":12,"url":"https://f/pr/12")" + extra + "}");
-        QCOMPARE(card.value(u"header"_s).toString(), QFETCH(QString, header));
-        QCOMPARE(card.value(u"draft"_s).toBool(), QFETCH(bool, draft));
+        const QVariantMap card = cardOf("{\"kind\":\"agent_pr\",\"session_id\":\"s\",\"number\":12,\"url\":\"https://f/pr/12\"" + extra + "}");
+        QCOMPARE(card.value(u"header"_s).toString(), FETCHED(QString, header));
+        QCOMPARE(card.value(u"draft"_s).toBool(), FETCHED(bool, draft));
     }
 
     void unparsablePayloadsFallBack()
     {
-        QCOMPARE(cardOf(R"({"kind":"agent_pr","session_id":"s"})").value(u"kind"_s).toString(), u"unsupported"_s);
-        QCOMPARE(cardOf(R"({"kind":"agent_diff","session_id":"s","change_id":"c","path":"../x"})").value(u"kind"_s).toString(),
+        QCOMPARE(cardOf("{\"kind\":\"agent_pr\",\"session_id\":\"s\"}").value(u"kind"_s).toString(), u"unsupported"_s);
+        QCOMPARE(cardOf("{\"kind\":\"agent_diff\",\"session_id\":\"s\",\"change_id\":\"c\",\"path\":\"../x\"}").value(u"kind"_s).toString(),
                  u"unsupported"_s);
     }
 };

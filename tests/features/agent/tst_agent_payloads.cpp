@@ -7,6 +7,9 @@
 
 using namespace Qt::StringLiterals;
 
+// The current row's value of a column, inside an expression (QFETCH declares a variable instead).
+#define FETCHED(Type, name) (*static_cast<Type *>(QTest::qData(#name, ::qMetaTypeId<Type>())))
+
 namespace {
 
 QJsonObject json(const QByteArray &text)
@@ -28,23 +31,23 @@ private slots:
     {
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<bool>("parses");
-        QTest::newRow("plan") << QByteArray(R"({"kind":"agent_plan","session_id":"s","state":"plan_review"})") << true;
-        QTest::newRow("plan without state") << QByteArray(R"({"kind":"agent_plan","session_id":"s"})") << false;
-        QTest::newRow("plan with numeric session") << QByteArray(R"({"kind":"agent_plan","session_id":1,"state":"x"})") << false;
-        QTest::newRow("plan with empty session is text") << QByteArray(R"({"kind":"agent_plan","session_id":"","state":""})") << true;
-        QTest::newRow("status") << QByteArray(R"({"kind":"agent_status","session_id":"s","state":"planning"})") << true;
-        QTest::newRow("status without session") << QByteArray(R"({"kind":"agent_status","state":"planning"})") << false;
-        QTest::newRow("diff") << QByteArray(R"({"kind":"agent_diff","session_id":"s","change_id":"c","path":"a.txt"})") << true;
-        QTest::newRow("diff without change id") << QByteArray(R"({"kind":"agent_diff","session_id":"s","path":"a.txt"})") << false;
-        QTest::newRow("diff outside the repository") << QByteArray(R"({"kind":"agent_diff","session_id":"s","change_id":"c","path":"../a"})") << false;
-        QTest::newRow("diff with absolute path") << QByteArray(R"({"kind":"agent_diff","session_id":"s","change_id":"c","path":"/etc/x"})") << false;
-        QTest::newRow("confirm") << QByteArray(R"({"kind":"agent_confirm","session_id":"s"})") << true;
-        QTest::newRow("confirm without session") << QByteArray(R"({"kind":"agent_confirm"})") << false;
-        QTest::newRow("pr") << QByteArray(R"({"kind":"agent_pr","session_id":"s","number":4,"url":"https://x/4"})") << true;
-        QTest::newRow("pr number as text") << QByteArray(R"({"kind":"agent_pr","session_id":"s","number":"4","url":"u"})") << false;
-        QTest::newRow("pr number fractional") << QByteArray(R"({"kind":"agent_pr","session_id":"s","number":4.5,"url":"u"})") << false;
-        QTest::newRow("pr without url") << QByteArray(R"({"kind":"agent_pr","session_id":"s","number":4})") << false;
-        QTest::newRow("unknown kind") << QByteArray(R"({"kind":"agent_other","session_id":"s","state":"x"})") << false;
+        QTest::newRow("plan") << QByteArray("{\"kind\":\"agent_plan\",\"session_id\":\"s\",\"state\":\"plan_review\"}") << true;
+        QTest::newRow("plan without state") << QByteArray("{\"kind\":\"agent_plan\",\"session_id\":\"s\"}") << false;
+        QTest::newRow("plan with numeric session") << QByteArray("{\"kind\":\"agent_plan\",\"session_id\":1,\"state\":\"x\"}") << false;
+        QTest::newRow("plan with empty session is text") << QByteArray("{\"kind\":\"agent_plan\",\"session_id\":\"\",\"state\":\"\"}") << true;
+        QTest::newRow("status") << QByteArray("{\"kind\":\"agent_status\",\"session_id\":\"s\",\"state\":\"planning\"}") << true;
+        QTest::newRow("status without session") << QByteArray("{\"kind\":\"agent_status\",\"state\":\"planning\"}") << false;
+        QTest::newRow("diff") << QByteArray("{\"kind\":\"agent_diff\",\"session_id\":\"s\",\"change_id\":\"c\",\"path\":\"a.txt\"}") << true;
+        QTest::newRow("diff without change id") << QByteArray("{\"kind\":\"agent_diff\",\"session_id\":\"s\",\"path\":\"a.txt\"}") << false;
+        QTest::newRow("diff outside the repository") << QByteArray("{\"kind\":\"agent_diff\",\"session_id\":\"s\",\"change_id\":\"c\",\"path\":\"../a\"}") << false;
+        QTest::newRow("diff with absolute path") << QByteArray("{\"kind\":\"agent_diff\",\"session_id\":\"s\",\"change_id\":\"c\",\"path\":\"/etc/x\"}") << false;
+        QTest::newRow("confirm") << QByteArray("{\"kind\":\"agent_confirm\",\"session_id\":\"s\"}") << true;
+        QTest::newRow("confirm without session") << QByteArray("{\"kind\":\"agent_confirm\"}") << false;
+        QTest::newRow("pr") << QByteArray("{\"kind\":\"agent_pr\",\"session_id\":\"s\",\"number\":4,\"url\":\"https://x/4\"}") << true;
+        QTest::newRow("pr number as text") << QByteArray("{\"kind\":\"agent_pr\",\"session_id\":\"s\",\"number\":\"4\",\"url\":\"u\"}") << false;
+        QTest::newRow("pr number fractional") << QByteArray("{\"kind\":\"agent_pr\",\"session_id\":\"s\",\"number\":4.5,\"url\":\"u\"}") << false;
+        QTest::newRow("pr without url") << QByteArray("{\"kind\":\"agent_pr\",\"session_id\":\"s\",\"number\":4}") << false;
+        QTest::newRow("unknown kind") << QByteArray("{\"kind\":\"agent_other\",\"session_id\":\"s\",\"state\":\"x\"}") << false;
     }
     void requiredFields()
     {
@@ -54,7 +57,7 @@ private slots:
         bool parsed = AgentPlanData::tryParse(m).has_value() || AgentStatusData::tryParse(m).has_value()
             || AgentDiffData::tryParse(m).has_value() || AgentConfirmData::tryParse(m).has_value()
             || AgentPrData::tryParse(m).has_value();
-        QCOMPARE(parsed, QFETCH(bool, parses));
+        QCOMPARE(parsed, FETCHED(bool, parses));
         // A parser never accepts another kind's payload.
         if (kind != u"agent_plan"_s)
             QVERIFY(!AgentPlanData::tryParse(m));
@@ -69,67 +72,61 @@ private slots:
         QTest::addColumn<int>("revision"); // fallback 1
         QTest::addColumn<int>("additions"); // fallback 0
         QTest::newRow("integer") << QByteArray("2") << 2 << 2;
-        QTest::newRow("string holding one") << QByteArray(R"("3")") << 3 << 3;
-        QTest::newRow("string with blanks") << QByteArray(R"(" 4 ")") << 4 << 4;
+        QTest::newRow("string holding one") << QByteArray("\"3\"") << 3 << 3;
+        QTest::newRow("string with blanks") << QByteArray("\" 4 \"") << 4 << 4;
         QTest::newRow("list") << QByteArray("[3]") << 1 << 0;
         QTest::newRow("fraction") << QByteArray("2.5") << 1 << 0;
-        QTest::newRow("words") << QByteArray(R"("two")") << 1 << 0;
+        QTest::newRow("words") << QByteArray("\"two\"") << 1 << 0;
         QTest::newRow("null") << QByteArray("null") << 1 << 0;
         QTest::newRow("bool") << QByteArray("true") << 1 << 0;
     }
     void integerRule()
     {
         QFETCH(QByteArray, value);
-        const auto plan = AgentPlanData::tryParse(json(R"({"kind":"agent_plan","session_id":"s","state":"x","revision":)" + value + "}"));
+        const auto plan = AgentPlanData::tryParse(json("{\"kind\":\"agent_plan\",\"session_id\":\"s\",\"state\":\"x\",\"revision\":" + value + "}"));
         QVERIFY(plan);
-        QCOMPARE(plan->revision, QFETCH(int, revision));
+        QCOMPARE(plan->revision, FETCHED(int, revision));
         const auto diff = AgentDiffData::tryParse(
-            json(R"({"kind":"agent_diff","session_id":"s","change_id":"c","path":"p","additions":)" + value + "}"));
+            json("{\"kind\":\"agent_diff\",\"session_id\":\"s\",\"change_id\":\"c\",\"path\":\"p\",\"additions\":" + value + "}"));
         QVERIFY(diff);
-        QCOMPARE(diff->additions, QFETCH(int, additions));
+        QCOMPARE(diff->additions, FETCHED(int, additions));
     }
 
     // The text rule: only strings count; others fall back.
     void textRuleAndDefaults()
     {
-        const auto plan = AgentPlanData::tryParse(json(R"({"kind":"agent_plan","session_id":"s","state":"x","title":5,"summary":null,"requester_id":7})"));
+        const auto plan = AgentPlanData::tryParse(json("{\"kind\":\"agent_plan\",\"session_id\":\"s\",\"state\":\"x\",\"title\":5,\"summary\":null,\"requester_id\":7}"));
         QVERIFY(plan);
         QCOMPARE(plan->title, u"Plan"_s);
         QCOMPARE(plan->summary, QString());
         QVERIFY(!plan->requesterId);
-        const auto diff = AgentDiffData::tryParse(json(R"({"kind":"agent_diff","session_id":"s","change_id":"c","path":"p",
-            "action":1,"status":false,"truncated":"true","reason":"","session_state":"diff_review"})"));
+        const auto diff = AgentDiffData::tryParse(json("{\"kind\":\"agent_diff\",\"session_id\":\"s\",\"change_id\":\"c\",\"path\":\"p\",\n            \"action\":1,\"status\":false,\"truncated\":\"true\",\"reason\":\"\",\"session_state\":\"diff_review\"}"));
         QVERIFY(diff);
         QCOMPARE(diff->action, u"update"_s);
         QCOMPARE(diff->status, u"proposed"_s);
         QVERIFY(!diff->truncated);
         QCOMPARE(diff->reason, std::optional<QString>(QString()));
         QCOMPARE(diff->revision, 1);
-        const auto confirm = AgentConfirmData::tryParse(json(R"({"kind":"agent_confirm","session_id":"s"})"));
+        const auto confirm = AgentConfirmData::tryParse(json("{\"kind\":\"agent_confirm\",\"session_id\":\"s\"}"));
         QCOMPARE(confirm->state, u"checks_running"_s);
         QCOMPARE(confirm->checksState, u"pending"_s);
-        const auto status = AgentStatusData::tryParse(json(R"({"kind":"agent_status","session_id":"s","state":"committing"})"));
+        const auto status = AgentStatusData::tryParse(json("{\"kind\":\"agent_status\",\"session_id\":\"s\",\"state\":\"committing\"}"));
         QCOMPARE(status->stageLabel, u"committing"_s);
     }
 
     // List elements that are not objects, or lack their own required text, are skipped.
     void listElements()
     {
-        const auto plan = AgentPlanData::tryParse(json(R"({"kind":"agent_plan","session_id":"s","state":"x",
-            "steps":[1,"two",{"description":"a","paths":["x.c",3,"y.c"]},{"paths":"nope"},null]})"));
+        const auto plan = AgentPlanData::tryParse(json("{\"kind\":\"agent_plan\",\"session_id\":\"s\",\"state\":\"x\",\n            \"steps\":[1,\"two\",{\"description\":\"a\",\"paths\":[\"x.c\",3,\"y.c\"]},{\"paths\":\"nope\"},null]}"));
         QCOMPARE(plan->steps.size(), 2);
         QCOMPARE(plan->steps[0].paths, (QStringList{u"x.c"_s, u"y.c"_s}));
         QCOMPARE(plan->steps[1].description, QString());
         QVERIFY(plan->steps[1].paths.isEmpty());
 
-        const auto status = AgentStatusData::tryParse(json(R"({"kind":"agent_status","session_id":"s","state":"x",
-            "log":[{"text":"one"},"two",{"text":2},{"text":"three"}]})"));
+        const auto status = AgentStatusData::tryParse(json("{\"kind\":\"agent_status\",\"session_id\":\"s\",\"state\":\"x\",\n            \"log\":[{\"text\":\"one\"},\"two\",{\"text\":2},{\"text\":\"three\"}]}"));
         QCOMPARE(status->log, (QList<AgentLogEntry>{{u"one"_s}, {u"three"_s}}));
 
-        const auto confirm = AgentConfirmData::tryParse(json(R"({"kind":"agent_confirm","session_id":"s",
-            "files":[{"path":"a"},{"action":"create"},"b",{"path":"../up"},{"path":"c","action":"delete"}],
-            "checks":[{"name":"ci","duration_ms":"5"},{"status":"completed"},{"name":"lint","duration_ms":1200.5},
-                      {"name":"t","duration_ms":61000,"conclusion":"success","url":"https://ci/1"}]})"));
+        const auto confirm = AgentConfirmData::tryParse(json("{\"kind\":\"agent_confirm\",\"session_id\":\"s\",\n            \"files\":[{\"path\":\"a\"},{\"action\":\"create\"},\"b\",{\"path\":\"../up\"},{\"path\":\"c\",\"action\":\"delete\"}],\n            \"checks\":[{\"name\":\"ci\",\"duration_ms\":\"5\"},{\"status\":\"completed\"},{\"name\":\"lint\",\"duration_ms\":1200.5},\n                      {\"name\":\"t\",\"duration_ms\":61000,\"conclusion\":\"success\",\"url\":\"https://ci/1\"}]}"));
         QCOMPARE(confirm->files, (QList<AgentConfirmFile>{{u"a"_s, u"update"_s}, {u"c"_s, u"delete"_s}}));
         QCOMPARE(confirm->checks.size(), 3);
         QCOMPARE(confirm->checks[0].status, u"queued"_s);
@@ -155,8 +152,8 @@ private slots:
         QFETCH(QString, state);
         QJsonObject m{{u"kind"_s, u"agent_status"_s}, {u"session_id"_s, u"s"_s}, {u"state"_s, state}};
         const auto status = AgentStatusData::tryParse(m);
-        QCOMPARE(status->isWorking(), QFETCH(bool, working));
-        QCOMPARE(status->isTerminal(), QFETCH(bool, terminal));
+        QCOMPARE(status->isWorking(), FETCHED(bool, working));
+        QCOMPARE(status->isTerminal(), FETCHED(bool, terminal));
     }
 
     void diffGetters_data()
@@ -185,10 +182,10 @@ private slots:
         if (sessionState.isValid())
             m.insert(u"session_state"_s, sessionState.toString());
         const auto d = AgentDiffData::tryParse(m);
-        QCOMPARE(d->isResolved(), QFETCH(bool, resolved));
-        QCOMPARE(d->isActionable(), QFETCH(bool, actionable));
-        QCOMPARE(d->isAwaitingStaging(), QFETCH(bool, awaiting));
-        QCOMPARE(d->scope(), QFETCH(QString, scope));
+        QCOMPARE(d->isResolved(), FETCHED(bool, resolved));
+        QCOMPARE(d->isActionable(), FETCHED(bool, actionable));
+        QCOMPARE(d->isAwaitingStaging(), FETCHED(bool, awaiting));
+        QCOMPARE(d->scope(), FETCHED(QString, scope));
     }
 
     void confirmGetters_data()
@@ -208,8 +205,8 @@ private slots:
         QFETCH(QString, checks);
         const auto d = AgentConfirmData::tryParse(QJsonObject{{u"kind"_s, u"agent_confirm"_s}, {u"session_id"_s, u"s"_s},
                                                               {u"state"_s, state}, {u"checks_state"_s, checks}});
-        QCOMPARE(d->isActionable(), QFETCH(bool, actionable));
-        QCOMPARE(d->canOpenPr(), QFETCH(bool, canOpen));
+        QCOMPARE(d->isActionable(), FETCHED(bool, actionable));
+        QCOMPARE(d->canOpenPr(), FETCHED(bool, canOpen));
         QCOMPARE(d->scope(), state + u':' + checks);
     }
 
@@ -218,16 +215,16 @@ private slots:
         QTest::addColumn<QByteArray>("draft");
         QTest::addColumn<bool>("expected");
         QTest::newRow("missing") << QByteArray() << true;
-        QTest::newRow("false") << QByteArray(R"(,"draft":false)") << false;
-        QTest::newRow("true") << QByteArray(R"(,"draft":true)") << true;
-        QTest::newRow("string false") << QByteArray(R"(,"draft":"false")") << true;
+        QTest::newRow("false") << QByteArray(",\"draft\":false") << false;
+        QTest::newRow("true") << QByteArray(",\"draft\":true") << true;
+        QTest::newRow("string false") << QByteArray(",\"draft\":\"false\"") << true;
     }
     void prDraftFlag()
     {
         QFETCH(QByteArray, draft);
-        const auto pr = AgentPrData::tryParse(json(R"({"kind":"agent_pr","session_id":"s","number":3,"url":"u")" + draft + "}"));
+        const auto pr = AgentPrData::tryParse(json("{\"kind\":\"agent_pr\",\"session_id\":\"s\",\"number\":3,\"url\":\"u\"" + draft + "}"));
         QVERIFY(pr);
-        QCOMPARE(pr->draft, QFETCH(bool, expected));
+        QCOMPARE(pr->draft, FETCHED(bool, expected));
     }
 
     void canRender_data()
@@ -235,15 +232,15 @@ private slots:
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<bool>("expected");
         for (const char *k : {"agent_status", "agent_plan", "agent_diff", "agent_confirm", "agent_pr"})
-            QTest::newRow(k) << (R"({"kind":")" + QByteArray(k) + R"("})") << true;
-        QTest::newRow("github event") << QByteArray(R"({"kind":"push"})") << false;
-        QTest::newRow("kind not a string") << QByteArray(R"({"kind":["agent_plan"]})") << false;
+            QTest::newRow(k) << ("{\"kind\":\"" + QByteArray(k) + "\"}") << true;
+        QTest::newRow("github event") << QByteArray("{\"kind\":\"push\"}") << false;
+        QTest::newRow("kind not a string") << QByteArray("{\"kind\":[\"agent_plan\"]}") << false;
         QTest::newRow("no kind") << QByteArray("{}") << false;
     }
     void canRender()
     {
         QFETCH(QByteArray, payload);
-        QCOMPARE(AgentRules::canRender(json(payload)), QFETCH(bool, expected));
+        QCOMPARE(AgentRules::canRender(json(payload)), FETCHED(bool, expected));
     }
 
     // The nonce joins the parts with ":"; a comment adds its hash, equal comments equal hashes.
@@ -281,7 +278,7 @@ private slots:
     {
         QFETCH(QVariant, ms);
         const std::optional<qint64> value = ms.isValid() ? std::optional<qint64>(ms.toLongLong()) : std::nullopt;
-        QCOMPARE(AgentRules::checkDuration(value), QFETCH(QString, text));
+        QCOMPARE(AgentRules::checkDuration(value), FETCHED(QString, text));
     }
 };
 

@@ -7,6 +7,9 @@
 
 using namespace Qt::StringLiterals;
 
+// The current row's value of a column, inside an expression (QFETCH declares a variable instead).
+#define FETCHED(Type, name) (*static_cast<Type *>(QTest::qData(#name, ::qMetaTypeId<Type>())))
+
 namespace {
 
 QJsonObject json(const QByteArray &text)
@@ -38,28 +41,27 @@ private slots:
         QTest::addColumn<QString>("refs");
         QTest::addColumn<QVariant>("body");
 
-        QTest::newRow("full") << QByteArray(R"({"number":7,"title":"Fix","draft":true,"user":{"login":"al","avatar_url":"x"},
-            "head":{"ref":"fix"},"base":{"ref":"main"},"body":"why","state":"open","updated_at":"2024-01-01"})")
+        QTest::newRow("full") << QByteArray("{\"number\":7,\"title\":\"Fix\",\"draft\":true,\"user\":{\"login\":\"al\",\"avatar_url\":\"x\"},\n            \"head\":{\"ref\":\"fix\"},\"base\":{\"ref\":\"main\"},\"body\":\"why\",\"state\":\"open\",\"updated_at\":\"2024-01-01\"}")
                               << 7 << u"Fix"_s << true << u"al"_s << u"fix→main"_s << QVariant(u"why"_s);
         QTest::newRow("empty object takes every default")
             << QByteArray("{}") << 0 << u"(untitled)"_s << false << u"unknown"_s << u"→"_s << QVariant();
-        QTest::newRow("fraction is truncated") << QByteArray(R"({"number":12.9})") << 12 << u"(untitled)"_s << false
+        QTest::newRow("fraction is truncated") << QByteArray("{\"number\":12.9}") << 12 << u"(untitled)"_s << false
                                                << u"unknown"_s << u"→"_s << QVariant();
         QTest::newRow("null user and refs count as empty")
-            << QByteArray(R"({"number":1,"user":null,"head":null,"base":{}})") << 1 << u"(untitled)"_s << false
+            << QByteArray("{\"number\":1,\"user\":null,\"head\":null,\"base\":{}}") << 1 << u"(untitled)"_s << false
             << u"unknown"_s << u"→"_s << QVariant();
-        QTest::newRow("empty body is still a body") << QByteArray(R"({"body":""})") << 0 << u"(untitled)"_s << false
+        QTest::newRow("empty body is still a body") << QByteArray("{\"body\":\"\"}") << 0 << u"(untitled)"_s << false
                                                     << u"unknown"_s << u"→"_s << QVariant(QString());
     }
     void pullRequestReading()
     {
         QFETCH(QByteArray, payload);
         const PullRequest pr = PullRequest::fromJson(json(payload));
-        QCOMPARE(pr.number, QFETCH(int, number));
-        QCOMPARE(pr.title, QFETCH(QString, title));
-        QCOMPARE(pr.draft, QFETCH(bool, draft));
-        QCOMPARE(pr.login, QFETCH(QString, login));
-        QCOMPARE(pr.headRef + u"→"_s + pr.baseRef, QFETCH(QString, refs));
+        QCOMPARE(pr.number, FETCHED(int, number));
+        QCOMPARE(pr.title, FETCHED(QString, title));
+        QCOMPARE(pr.draft, FETCHED(bool, draft));
+        QCOMPARE(pr.login, FETCHED(QString, login));
+        QCOMPARE(pr.headRef + u"→"_s + pr.baseRef, FETCHED(QString, refs));
         QFETCH(QVariant, body);
         QCOMPARE(pr.body.has_value(), body.isValid());
         if (body.isValid())
@@ -71,15 +73,15 @@ private slots:
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("key");
-        QTest::newRow("number as text") << QByteArray(R"({"pulls":[{"number":"7"}]})") << u"number"_s;
-        QTest::newRow("title as number") << QByteArray(R"({"pulls":[{"title":3}]})") << u"title"_s;
-        QTest::newRow("draft as text") << QByteArray(R"({"pulls":[{"draft":"yes"}]})") << u"draft"_s;
-        QTest::newRow("user as string") << QByteArray(R"({"pulls":[{"user":"al"}]})") << u"user"_s;
-        QTest::newRow("login as number") << QByteArray(R"({"pulls":[{"user":{"login":1}}]})") << u"login"_s;
-        QTest::newRow("head ref as list") << QByteArray(R"({"pulls":[{"head":{"ref":[]}}]})") << u"ref"_s;
-        QTest::newRow("state as number (read, not shown)") << QByteArray(R"({"pulls":[{"state":1}]})") << u"state"_s;
-        QTest::newRow("element not an object") << QByteArray(R"({"pulls":[1]})") << u"pulls"_s;
-        QTest::newRow("list not a list") << QByteArray(R"({"pulls":{}})") << u"pulls"_s;
+        QTest::newRow("number as text") << QByteArray("{\"pulls\":[{\"number\":\"7\"}]}") << u"number"_s;
+        QTest::newRow("title as number") << QByteArray("{\"pulls\":[{\"title\":3}]}") << u"title"_s;
+        QTest::newRow("draft as text") << QByteArray("{\"pulls\":[{\"draft\":\"yes\"}]}") << u"draft"_s;
+        QTest::newRow("user as string") << QByteArray("{\"pulls\":[{\"user\":\"al\"}]}") << u"user"_s;
+        QTest::newRow("login as number") << QByteArray("{\"pulls\":[{\"user\":{\"login\":1}}]}") << u"login"_s;
+        QTest::newRow("head ref as list") << QByteArray("{\"pulls\":[{\"head\":{\"ref\":[]}}]}") << u"ref"_s;
+        QTest::newRow("state as number (read, not shown)") << QByteArray("{\"pulls\":[{\"state\":1}]}") << u"state"_s;
+        QTest::newRow("element not an object") << QByteArray("{\"pulls\":[1]}") << u"pulls"_s;
+        QTest::newRow("list not a list") << QByteArray("{\"pulls\":{}}") << u"pulls"_s;
     }
     void mistypedValuesRefuseTheAnswer()
     {
@@ -96,7 +98,7 @@ private slots:
     void pullRequestListsKeepTheBackendsOrder()
     {
         QCOMPARE(pullRequestsFromAnswer(QJsonObject{}).size(), 0);
-        const auto list = pullRequestsFromAnswer(json(R"({"pulls":[{"number":9},{"number":2},{"number":5}]})"));
+        const auto list = pullRequestsFromAnswer(json("{\"pulls\":[{\"number\":9},{\"number\":2},{\"number\":5}]}"));
         QCOMPARE(list.size(), 3);
         QCOMPARE(list[0].number, 9);
         QCOMPARE(list[2].number, 5);
@@ -110,21 +112,21 @@ private slots:
         QTest::addColumn<int>("additions");
         QTest::addColumn<int>("deletions");
         QTest::addColumn<bool>("hasPatch");
-        QTest::newRow("full") << QByteArray(R"({"filename":"a/b.c","status":"added","additions":3,"deletions":1,"patch":"@@"})")
+        QTest::newRow("full") << QByteArray("{\"filename\":\"a/b.c\",\"status\":\"added\",\"additions\":3,\"deletions\":1,\"patch\":\"@@\"}")
                               << u"a/b.c"_s << u"added"_s << 3 << 1 << true;
         QTest::newRow("defaults") << QByteArray("{}") << QString() << u"modified"_s << 0 << 0 << false;
-        QTest::newRow("binary file has no patch") << QByteArray(R"({"filename":"x.png","status":"renamed","additions":0.7})")
+        QTest::newRow("binary file has no patch") << QByteArray("{\"filename\":\"x.png\",\"status\":\"renamed\",\"additions\":0.7}")
                                                   << u"x.png"_s << u"renamed"_s << 0 << 0 << false;
     }
     void pullRequestFileReading()
     {
         QFETCH(QByteArray, payload);
         const PullRequestFile f = PullRequestFile::fromJson(json(payload));
-        QCOMPARE(f.filename, QFETCH(QString, filename));
-        QCOMPARE(f.status, QFETCH(QString, status));
-        QCOMPARE(f.additions, QFETCH(int, additions));
-        QCOMPARE(f.deletions, QFETCH(int, deletions));
-        QCOMPARE(f.patch.has_value(), QFETCH(bool, hasPatch));
+        QCOMPARE(f.filename, FETCHED(QString, filename));
+        QCOMPARE(f.status, FETCHED(QString, status));
+        QCOMPARE(f.additions, FETCHED(int, additions));
+        QCOMPARE(f.deletions, FETCHED(int, deletions));
+        QCOMPARE(f.patch.has_value(), FETCHED(bool, hasPatch));
     }
 
     void bindingFromWebhooks_data()
@@ -132,12 +134,12 @@ private slots:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("binding"); // display form + "@" + channel, or empty for none
         QTest::newRow("three parts skipped, two parts bind")
-            << QByteArray(R"({"webhooks":[{"repo":"a/b/c","channel_id":"c1"},{"repo":"own/name","channel_id":"c2"}]})")
+            << QByteArray("{\"webhooks\":[{\"repo\":\"a/b/c\",\"channel_id\":\"c1\"},{\"repo\":\"own/name\",\"channel_id\":\"c2\"}]}")
             << u"own/name@c2"_s;
-        QTest::newRow("empty owner skipped") << QByteArray(R"({"webhooks":[{"repo":"/name"},{"repo":"o/"}]})") << QString();
-        QTest::newRow("no channel id") << QByteArray(R"({"webhooks":[{"repo":"o/n","channel_id":5}]})") << u"o/n@"_s;
-        QTest::newRow("repo not a string") << QByteArray(R"({"webhooks":[{"repo":["o","n"]}]})") << QString();
-        QTest::newRow("no list") << QByteArray(R"({})") << QString();
+        QTest::newRow("empty owner skipped") << QByteArray("{\"webhooks\":[{\"repo\":\"/name\"},{\"repo\":\"o/\"}]}") << QString();
+        QTest::newRow("no channel id") << QByteArray("{\"webhooks\":[{\"repo\":\"o/n\",\"channel_id\":5}]}") << u"o/n@"_s;
+        QTest::newRow("repo not a string") << QByteArray("{\"webhooks\":[{\"repo\":[\"o\",\"n\"]}]}") << QString();
+        QTest::newRow("no list") << QByteArray("{}") << QString();
     }
     void bindingFromWebhooks()
     {
@@ -165,7 +167,7 @@ private slots:
     void patchLinesAreClassified()
     {
         QFETCH(QString, patch);
-        QCOMPARE(kindsOf(parsePatch(patch)), QFETCH(QString, kinds));
+        QCOMPARE(kindsOf(parsePatch(patch)), FETCHED(QString, kinds));
     }
 
     void providerPathsAndKeys()

@@ -7,6 +7,9 @@
 
 using namespace Qt::StringLiterals;
 
+// The current row's value of a column, inside an expression (QFETCH declares a variable instead).
+#define FETCHED(Type, name) (*static_cast<Type *>(QTest::qData(#name, ::qMetaTypeId<Type>())))
+
 class TestGithubRules : public QObject {
     Q_OBJECT
 
@@ -26,8 +29,8 @@ private slots:
     void reviewRules()
     {
         QFETCH(QString, event);
-        QCOMPARE(GithubRules::checkReview(event, QFETCH(QString, comment)) == GithubRules::ReviewCheck::send, QFETCH(bool, sends));
-        QCOMPARE(GithubRules::reviewLabel(event), QFETCH(QString, label));
+        QCOMPARE(GithubRules::checkReview(event, FETCHED(QString, comment)) == GithubRules::ReviewCheck::send, FETCHED(bool, sends));
+        QCOMPARE(GithubRules::reviewLabel(event), FETCHED(QString, label));
     }
 
     void reviewFailureWording()
@@ -50,7 +53,7 @@ private slots:
     void connectErrors()
     {
         QFETCH(QString, error);
-        QCOMPARE(GithubRules::connectTokenError(error), QFETCH(QString, text));
+        QCOMPARE(GithubRules::connectTokenError(error), FETCHED(QString, text));
     }
 
     void resyncWording_data()
@@ -65,7 +68,7 @@ private slots:
     void resyncWording()
     {
         QFETCH(QString, error);
-        QCOMPARE(GithubRules::resyncError(error), QFETCH(QString, text));
+        QCOMPARE(GithubRules::resyncError(error), FETCHED(QString, text));
         QCOMPARE(GithubRules::resyncResult(u"already_current"_s), u"Already up to date — branch rooms are set up correctly."_s);
         QCOMPARE(GithubRules::resyncResult(u"updated"_s), u"Repository re-synced. Branch rooms will now stay in step."_s);
     }
@@ -100,8 +103,8 @@ private slots:
     {
         QFETCH(QString, status);
         const QVariantMap badge = GithubRules::statusBadge(status);
-        QCOMPARE(badge.value(u"letter"_s).toString(), QFETCH(QString, letter));
-        QCOMPARE(badge.value(u"colorRole"_s).toString(), QFETCH(QString, color));
+        QCOMPARE(badge.value(u"letter"_s).toString(), FETCHED(QString, letter));
+        QCOMPARE(badge.value(u"colorRole"_s).toString(), FETCHED(QString, color));
     }
 
     void branchEventWarning()
@@ -135,9 +138,12 @@ private slots:
         QCOMPARE(inserted[0][1].toInt(), 16);
         QCOMPARE(inserted[0][2].toInt(), 19);
         QCOMPARE(reset.size(), 0);
-        QCOMPARE(model.data(model.index(17), DiffLinesModel::KindRole).toString(), u"deletion"_s);
-        QCOMPARE(model.data(model.index(17), DiffLinesModel::OldLineRole).toInt(), 2);
-        QCOMPARE(model.data(model.index(18), DiffLinesModel::NewLineRole).toInt(), 2);
+        QCOMPARE(model.data(model.index(16), DiffLinesModel::KindRole).toString(), u"hunk"_s);
+        QCOMPARE(model.data(model.index(17), DiffLinesModel::KindRole).toString(), u"context"_s);
+        QCOMPARE(model.data(model.index(18), DiffLinesModel::KindRole).toString(), u"deletion"_s);
+        QCOMPARE(model.data(model.index(18), DiffLinesModel::OldLineRole).toInt(), 2);
+        QCOMPARE(model.data(model.index(18), DiffLinesModel::NewLineRole).toInt(), 0);
+        QCOMPARE(model.data(model.index(19), DiffLinesModel::NewLineRole).toInt(), 2);
         QCOMPARE(model.data(model.index(15), DiffLinesModel::ExpandedRole).toBool(), true);
 
         // A file without a patch shows one note row when opened.

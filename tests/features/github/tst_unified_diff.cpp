@@ -8,6 +8,9 @@
 
 using namespace Qt::StringLiterals;
 
+// The current row's value of a column, inside an expression (QFETCH declares a variable instead).
+#define FETCHED(Type, name) (*static_cast<Type *>(QTest::qData(#name, ::qMetaTypeId<Type>())))
+
 namespace {
 
 // Runs git in `dir` and answers its standard output (the test fails on a non-zero exit).
@@ -91,14 +94,14 @@ private slots:
         m_contents[u"src/edit.txt"_s].second = edited;
         write(d, u"src/edit.txt"_s, edited);
 
-        git(d, {u"mv"_s, u"old/name.txt"_s, u"new/name.txt"_s});
+        QVERIFY(QFile::remove(d + u"/old/name.txt"_s));
         QByteArray movedEdited = moved;
         movedEdited.replace("moved 15\n", "moved fifteen\n");
         write(d, u"new/name.txt"_s, movedEdited);
         m_contents.insert(u"new/name.txt"_s, {moved, movedEdited});
 
-        m_contents[u"tail.txt"_s].second = "a\nB\nc";
-        write(d, u"tail.txt"_s, "a\nB\nc");
+        m_contents[u"tail.txt"_s].second = "a\nB\nC";
+        write(d, u"tail.txt"_s, "a\nB\nC");
         m_contents[u"win.txt"_s].second = "one\r\n2\r\nthree\r\n";
         write(d, u"win.txt"_s, "one\r\n2\r\nthree\r\n");
         QFile::remove(d + u"/gone.txt"_s);
@@ -133,9 +136,9 @@ private slots:
         QCOMPARE(files.size(), 7);
         const auto it = std::find_if(files.cbegin(), files.cend(), [&](const DiffFile &f) { return f.path() == path; });
         QVERIFY2(it != files.cend(), qPrintable(path));
-        QCOMPARE(it->status, QFETCH(QString, status));
-        QCOMPARE(it->oldPath, QFETCH(QString, oldPath));
-        QCOMPARE(it->binary, QFETCH(bool, binary));
+        QCOMPARE(it->status, FETCHED(QString, status));
+        QCOMPARE(it->oldPath, FETCHED(QString, oldPath));
+        QCOMPARE(it->binary, FETCHED(bool, binary));
         if (it->binary)
             QVERIFY(it->lines.isEmpty());
     }
@@ -242,7 +245,7 @@ private slots:
     void pathsLeavingTheRepositoryAreDropped()
     {
         QFETCH(QString, header);
-        QCOMPARE(parseUnifiedDiff(header + u"@@ -1 +1 @@\n-a\n+b\n"_s).size(), QFETCH(int, files));
+        QCOMPARE(parseUnifiedDiff(header + u"@@ -1 +1 @@\n-a\n+b\n"_s).size(), FETCHED(int, files));
     }
 
     void confinedPaths_data()
@@ -263,7 +266,7 @@ private slots:
     void confinedPaths()
     {
         QFETCH(QString, path);
-        QCOMPARE(isConfinedPath(path), QFETCH(bool, confined));
+        QCOMPARE(isConfinedPath(path), FETCHED(bool, confined));
     }
 
     void numberingOneFilesPatch_data()
@@ -284,7 +287,7 @@ private slots:
         QStringList got;
         for (const NumberedDiffLine &l : numberPatch(patch))
             got.append(diffLineKindName(l.kind) + u':' + QString::number(l.oldLine) + u':' + QString::number(l.newLine));
-        QCOMPARE(got.join(u' '), QFETCH(QString, numbers));
+        QCOMPARE(got.join(u' '), FETCHED(QString, numbers));
     }
 };
 

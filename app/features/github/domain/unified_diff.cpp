@@ -6,9 +6,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A patch of a file with Windows line ends, saved again with Windows line ends, carries two.
 QString withoutCarriageReturn(const QString &line)
 {
-    return line.endsWith(u'\r') ? line.chopped(1) : line;
+    qsizetype end = line.size();
+    while (end > 0 && line[end - 1] == u'\r')
+        --end;
+    return line.left(end);
 }
 
 // Git writes paths with unusual characters C-quoted: "a/caf\303\251.txt".
@@ -170,14 +174,13 @@ QList<DiffFile> parseUnifiedDiff(const QString &text)
             }
             const QString oldPath = headerPath(line.mid(4));
             const QString newPath = headerPath(withoutCarriageReturn(rawLines[i + 1]).mid(4));
+            // "/dev/null" on one side: the file is new or gone, and has no path on that side.
+            file->oldPath = oldPath;
+            file->newPath = newPath;
             if (oldPath.isEmpty())
                 file->status = u"added"_s;
-            else
-                file->oldPath = oldPath;
             if (newPath.isEmpty())
                 file->status = u"removed"_s;
-            else
-                file->newPath = newPath;
             ++i;
             continue;
         }

@@ -79,8 +79,15 @@ QVariant DiffLinesModel::data(const QModelIndex &index, int role) const
     case ExpandedRole: return f.expanded;
     default: break;
     }
-    if (header || noPatch)
-        return role == KindRole ? QVariant(QString()) : role == TextRole ? QVariant(QString()) : QVariant(0);
+    if (header || noPatch) {
+        switch (role) {
+        case KindRole:
+        case TextRole: return QString();
+        case OldLineRole:
+        case NewLineRole: return 0;
+        default: return {};
+        }
+    }
     const NumberedDiffLine &l = f.lines[line];
     switch (role) {
     case KindRole: return diffLineKindName(l.kind);
