@@ -11,6 +11,7 @@ Rectangle {
     readonly property AppRouter router: AppContainer.router
     readonly property bool inShell: router.route.inShell
     readonly property Component page: pageFor(router.route.name)
+    readonly property var routeParams: router.route.params
 
     color: AppTheme.colors.bg
 
@@ -124,7 +125,7 @@ Rectangle {
     Component {
         id: pullsPage
         PrReviewScreen {
-            serverId: AppContainer.router.route.params.serverId || ""
+            serverId: app.routeParams.serverId || ""
         }
     }
     Component {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Ostrel
 
@@ -16,8 +18,8 @@ Item {
     property bool expanded: false
     property string _reviseAction: ""
 
-    implicitWidth: loader.item ? loader.item.implicitWidth : 0
-    implicitHeight: loader.item ? loader.item.implicitHeight : 0
+    implicitWidth: loader.implicitWidth
+    implicitHeight: loader.implicitHeight
 
     function act(action, comment) {
         if (agentCard.inFlight.length > 0)
@@ -33,16 +35,25 @@ Item {
     }
     function revise(action, prompt) {
         agentCard._reviseAction = action
-        reviseDialog.prompt = prompt
-        reviseDialog.open()
+        agentCard._revisePrompt = prompt
+        // A fresh dialog each time: it opens itself when made.
+        reviseLoader.active = false
+        reviseLoader.active = true
     }
+    property string _revisePrompt: ""
 
-    AgentReviseDialog {
-        id: reviseDialog
-        onSent: (text) => {
-            const comment = text.trim()
-            if (comment.length > 0)
-                agentCard.act(agentCard._reviseAction, comment)
+    // Made on the first revise click: most cards never need it.
+    Loader {
+        id: reviseLoader
+        active: false
+        sourceComponent: AgentReviseDialog {
+            prompt: agentCard._revisePrompt
+            Component.onCompleted: open()
+            onSent: (text) => {
+                const comment = text.trim()
+                if (comment.length > 0)
+                    agentCard.act(agentCard._reviseAction, comment)
+            }
         }
     }
 
@@ -50,6 +61,8 @@ Item {
         id: loader
         width: agentCard.width
         sourceComponent: {
+            if (!agentCard.metadata)
+                return null
             switch (agentCard.kind) {
             case "agent_plan": return planCard
             case "agent_status": return statusCard

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Ostrel
 
@@ -5,7 +7,7 @@ import Ostrel
 // the requester the buttons that open the pull request, ask for rework or cancel.
 AgentCardShell {
     id: confirm
-    property AgentCard card
+    property var card
     readonly property var info: confirm.card.info
     readonly property bool busy: confirm.card.inFlight.length > 0
     readonly property color tint: AppTheme.colors[confirm.info.accentRole]

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Ostrel
 
@@ -5,7 +7,7 @@ import Ostrel
 // the reason, the patch (24 lines until opened) and the requester's buttons.
 AgentCardShell {
     id: diff
-    property AgentCard card
+    property var card
     readonly property var info: diff.card.info
     readonly property bool busy: diff.card.inFlight.length > 0
     readonly property var lines: diff.info.lines

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Ostrel
 
@@ -5,7 +7,7 @@ import Ostrel
 // review the approve, revise and deny buttons.
 AgentCardShell {
     id: plan
-    property AgentCard card
+    property var card
     readonly property var info: plan.card.info
     readonly property bool busy: plan.card.inFlight.length > 0
 

@@ -4,7 +4,7 @@ import Ostrel
 // The pull request the agent opened, with a link to it.
 AgentCardShell {
     id: pr
-    property AgentCard card
+    property var card
     readonly property var info: pr.card.info
 
     width: Math.min(implicitWidth, pr.card.width)

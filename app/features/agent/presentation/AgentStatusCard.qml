@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Ostrel
 
@@ -5,7 +7,7 @@ import Ostrel
 // and any error.
 AgentCardShell {
     id: status
-    property AgentCard card
+    property var card
     readonly property var info: status.card.info
 
     width: Math.min(implicitWidth, status.card.width)

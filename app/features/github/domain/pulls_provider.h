@@ -18,7 +18,8 @@ class ApiClient;
 // release it when they go, and the last release disposes it.
 class GithubFetch : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the GitHub module")
     Q_PROPERTY(QString status READ statusName NOTIFY changed)
     Q_PROPERTY(CaughtError error READ error NOTIFY changed)
     Q_PROPERTY(QVariant value READ value NOTIFY changed)

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Templates as T
 import Ostrel
@@ -190,10 +192,6 @@ Item {
     }
 
     function _toggleCurrent() {
-        if (list.currentIndex < 0)
-            return
-        const header = list.currentItem
-        if (header && header.isFile)
-            diffModel.toggle(header.fileIndex)
+        diffModel.toggleAtRow(list.currentIndex)
     }
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Ostrel
@@ -7,13 +9,13 @@ import Ostrel
 ColumnLayout {
     id: panel
     property string serverId
-    property bool loading: true
+    property bool loading: false
     property bool failed: false
     property var bindings: []
     property var busyIds: ({})
 
     spacing: 8
-    Component.onCompleted: panel.load()
+    // Whoever shows the panel calls load() each time it is shown.
 
     function load() {
         panel.loading = true

@@ -130,6 +130,17 @@ void DiffLinesModel::toggle(int fileIndex)
     emit dataChanged(headerIndex, headerIndex, {ExpandedRole});
 }
 
+bool DiffLinesModel::toggleAtRow(int row)
+{
+    if (row < 0 || row >= m_rows)
+        return false;
+    const auto [fileIndex, line] = locate(row);
+    if (line >= 0)
+        return false;
+    toggle(fileIndex);
+    return true;
+}
+
 bool DiffLinesModel::isExpanded(int fileIndex) const
 {
     return fileIndex >= 0 && fileIndex < m_files.size() && m_files[fileIndex].expanded;

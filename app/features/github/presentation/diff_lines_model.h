@@ -45,6 +45,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     Q_INVOKABLE void toggle(int fileIndex);
+    // Opens or closes the file whose header is at `row`; rows of lines do nothing.
+    Q_INVOKABLE bool toggleAtRow(int row);
     Q_INVOKABLE bool isExpanded(int fileIndex) const;
     // The row of a file's header.
     Q_INVOKABLE int headerRow(int fileIndex) const;

@@ -206,14 +206,11 @@ Item {
             width: Math.min(implicitWidth, parent.width)
             info: row.githubCard
         }
-        Loader {
-            active: row.hasAgentCard
-            visible: active
+        AgentCard {
+            visible: row.hasAgentCard
+            Accessible.ignored: !visible
             width: parent.width
-            sourceComponent: AgentCard {
-                width: parent ? parent.width : 0
-                metadata: row.message ? row.message.metadata : null
-            }
+            metadata: row.hasAgentCard ? row.message.metadata : null
         }
         Cs2MatchCard {
             visible: row.hasCs2Card

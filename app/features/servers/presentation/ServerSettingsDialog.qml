@@ -16,6 +16,8 @@ AppDialog {
     onAboutToShow: {
         nameField.text = dialog.serverName
         nameField.focusInput()
+        // Each opening shows the bindings as they are now.
+        bindingPanel.load()
     }
 
     function save() {
@@ -42,13 +44,10 @@ AppDialog {
         textStyle: AppTypography.labelSmall
         color: AppTheme.colors.textMuted
     }
-    // Loaded while the dialog is open, so each opening fetches the bindings anew.
-    Loader {
+    GitHubWebhookSetup {
+        id: bindingPanel
         Layout.fillWidth: true
-        active: dialog.visible
-        sourceComponent: GitHubWebhookSetup {
-            serverId: dialog.serverId
-        }
+        serverId: dialog.serverId
     }
 
     actions: [
