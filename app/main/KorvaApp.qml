@@ -11,7 +11,6 @@ Rectangle {
     readonly property AppRouter router: AppContainer.router
     readonly property bool inShell: router.route.inShell
     readonly property Component page: pageFor(router.route.name)
-    readonly property var routeParams: router.route.params
 
     color: AppTheme.colors.bg
 
@@ -125,7 +124,8 @@ Rectangle {
     Component {
         id: pullsPage
         PrReviewScreen {
-            serverId: app.routeParams.serverId || ""
+            // The route's key is "pulls-" followed by the server id.
+            serverId: AppContainer.router.route.key.substring(6)
         }
     }
     Component {

@@ -22,20 +22,20 @@ Item {
         return rows.join("\n")
     }
 
-    function visibleChild(item, name) {
-        const found = findChild(item, name)
-        if (!found)
-            return null
-        for (let p = found; p && p !== item; p = p.parent) {
-            if (!p.visible)
-                return null
-        }
-        return found
-    }
-
     TestCase {
         name: "AgentCards"
         when: windowShown
+
+        function visibleChild(item, name) {
+            const found = findChild(item, name)
+            if (!found)
+                return null
+            for (let p = found; p && p !== item; p = p.parent) {
+                if (!p.visible)
+                    return null
+            }
+            return found
+        }
 
         function initTestCase() {
             TestBackend.signIn("u-bob", "bob")

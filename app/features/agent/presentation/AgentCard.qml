@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import Ostrel
 
@@ -16,7 +14,6 @@ Item {
         && AgentModule.isRequester(agentCard.info.requesterId || "")
     property string inFlight: ""
     property bool expanded: false
-    property string _reviseAction: ""
 
     implicitWidth: loader.implicitWidth
     implicitHeight: loader.implicitHeight
@@ -33,28 +30,11 @@ Item {
                                      ToastKind.Error)
         })
     }
-    function revise(action, prompt) {
-        agentCard._reviseAction = action
-        agentCard._revisePrompt = prompt
-        // A fresh dialog each time: it opens itself when made.
-        reviseLoader.active = false
-        reviseLoader.active = true
-    }
-    property string _revisePrompt: ""
-
-    // Made on the first revise click: most cards never need it.
-    Loader {
-        id: reviseLoader
-        active: false
-        sourceComponent: AgentReviseDialog {
-            prompt: agentCard._revisePrompt
-            Component.onCompleted: open()
-            onSent: (text) => {
-                const comment = text.trim()
-                if (comment.length > 0)
-                    agentCard.act(agentCard._reviseAction, comment)
-            }
-        }
+    // The text a revise dialog handed back; blank text sends nothing.
+    function actRevised(action, text) {
+        const comment = text.trim()
+        if (comment.length > 0)
+            agentCard.act(action, comment)
     }
 
     Loader {
@@ -74,11 +54,11 @@ Item {
         }
     }
 
-    Component { id: planCard; AgentPlanCard { card: agentCard } }
-    Component { id: statusCard; AgentStatusCard { card: agentCard } }
-    Component { id: diffCard; AgentDiffCard { card: agentCard } }
-    Component { id: confirmCard; AgentConfirmCard { card: agentCard } }
-    Component { id: prCard; AgentPrCard { card: agentCard } }
+    Component { id: planCard; AgentPlanCard { card: parent ? parent.parent : null } }
+    Component { id: statusCard; AgentStatusCard { card: parent ? parent.parent : null } }
+    Component { id: diffCard; AgentDiffCard { card: parent ? parent.parent : null } }
+    Component { id: confirmCard; AgentConfirmCard { card: parent ? parent.parent : null } }
+    Component { id: prCard; AgentPrCard { card: parent ? parent.parent : null } }
     Component {
         id: unsupported
         ForgeLabel {

@@ -136,7 +136,7 @@ AgentCardShell {
             tint: AppTheme.colors.accent
             busy: confirm.card.inFlight === "revise_after_checks"
             cardBusy: confirm.busy
-            onClicked: confirm.card.revise("revise_after_checks", "What should the agent rework before this becomes a PR?")
+            onClicked: confirm.revise("revise_after_checks", "What should the agent rework before this becomes a PR?")
         }
         AgentActionButton {
             objectName: "cancelSession"
@@ -146,5 +146,15 @@ AgentCardShell {
             cardBusy: confirm.busy
             onClicked: confirm.card.act("cancel", "")
         }
+    }
+    AgentReviseDialog {
+        id: reviseDialog
+        property string action
+        onSent: (text) => confirm.card.actRevised(reviseDialog.action, text)
+    }
+    function revise(action, prompt) {
+        reviseDialog.action = action
+        reviseDialog.prompt = prompt
+        reviseDialog.open()
     }
 }

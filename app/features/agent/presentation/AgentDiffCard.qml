@@ -117,7 +117,7 @@ AgentCardShell {
                             text: patchLine.modelData.text
                             textFormat: Text.PlainText
                             font.family: "monospace"
-                            font.pixelSize: 11.5
+                            font.pixelSize: Math.round(11.5)
                             lineHeight: 1.35
                             color: patchLine.lineKind === "addition" ? AppTheme.colors.success
                                  : patchLine.lineKind === "deletion" ? AppTheme.colors.danger
@@ -163,7 +163,7 @@ AgentCardShell {
             tint: AppTheme.colors.accent
             busy: diff.card.inFlight === "revise_file"
             cardBusy: diff.busy
-            onClicked: diff.card.revise("revise_file", "What should be different about " + diff.info.path + "?")
+            onClicked: diff.revise("revise_file", "What should be different about " + diff.info.path + "?")
         }
         AgentActionButton {
             objectName: "denyFile"
@@ -173,5 +173,15 @@ AgentCardShell {
             cardBusy: diff.busy
             onClicked: diff.card.act("deny_file", "")
         }
+    }
+    AgentReviseDialog {
+        id: reviseDialog
+        property string action
+        onSent: (text) => diff.card.actRevised(reviseDialog.action, text)
+    }
+    function revise(action, prompt) {
+        reviseDialog.action = action
+        reviseDialog.prompt = prompt
+        reviseDialog.open()
     }
 }

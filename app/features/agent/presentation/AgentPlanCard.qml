@@ -76,7 +76,7 @@ AgentCardShell {
             tint: AppTheme.colors.accent
             busy: plan.card.inFlight === "revise_plan"
             cardBusy: plan.busy
-            onClicked: plan.card.revise("revise_plan", "Describe what the plan should do differently.")
+            onClicked: plan.revise("revise_plan", "Describe what the plan should do differently.")
         }
         AgentActionButton {
             objectName: "denyPlan"
@@ -86,5 +86,15 @@ AgentCardShell {
             cardBusy: plan.busy
             onClicked: plan.card.act("deny_plan", "")
         }
+    }
+    AgentReviseDialog {
+        id: reviseDialog
+        property string action
+        onSent: (text) => plan.card.actRevised(reviseDialog.action, text)
+    }
+    function revise(action, prompt) {
+        reviseDialog.action = action
+        reviseDialog.prompt = prompt
+        reviseDialog.open()
     }
 }
