@@ -140,7 +140,8 @@ private slots:
         PullActions alicePulls(aliceApi);
         awaitTask(alicePulls.submitReview(u"Looks right"_s, u"APPROVE"_s, 1, u"ostrel"_s, u"desktop"_s));
         QTRY_VERIFY_WITH_TIMEOUT(newestPayload(*bobFeed, [](const QJsonObject &m) {
-            return m.value(u"event"_s) == u"pull_request_review"_s;
+            return m.value(u"event"_s) == u"pull_request"_s && m.value(u"review_state"_s) == u"APPROVED"_s
+                && m.value(u"actor"_s) == u"alice"_s && MessageRules::githubEventCard(m).has_value();
         }), 15000);
 
         // Every agent status alice's client shows over the session, as the cards change.
