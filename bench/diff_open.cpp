@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kScreen = u"import QtQuick\nimport Ostrel\nDiffViewer { anchors.fill: parent }\n"_s;
+const QString kScreen = u"import QtQuick\nimport Ostrel\nDiffViewer {}\n"_s;
 
 // One file whose patch has `lines` lines in hunks of 50, mixed additions, deletions and context.
 QVariantList filesOf(int lines, int round)
@@ -75,7 +75,12 @@ double openOnce(QQmlEngine &engine, QQmlComponent &component, int lines, int rou
     QObject *object = component.beginCreate(engine.rootContext());
     object->setProperty("files", files);
     auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        ::_exit(1);
+    }
     item->setParentItem(window.contentItem());
+    item->setSize(window.size());
     component.completeCreate();
     QEventLoop loop;
     QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
@@ -84,12 +89,16 @@ double openOnce(QQmlEngine &engine, QQmlComponent &component, int lines, int rou
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     if (scroll && still) {
         auto *list = item->findChild<QQuickItem *>(u"diffList"_s);
+        if (!list) {
+            std::fprintf(stderr, "the diff list was not found\n");
+            ::_exit(1);
+        }
         for (int i = 0; i < 60; ++i)
             still->append(frame(window));
         // A wheel's worth (120 px) per frame, down through the whole file.
-        const double end = list->property("contentHeight").toDouble() - list->height();
-        for (double y = 0; y < end; y += 120) {
-            list->setProperty("contentY", y);
+        // The list estimates its height from the rows it has made, so go until it says it is at the end.
+        for (int step = 1; step <= 2000 && !list->property("atYEnd").toBool(); ++step) {
+            list->setProperty("contentY", list->property("contentY").toDouble() + 120);
             scroll->append(frame(window));
         }
     }
@@ -99,6 +108,8 @@ double openOnce(QQmlEngine &engine, QQmlComponent &component, int lines, int rou
 
 double percentile(QList<double> v, double p)
 {
+    if (v.isEmpty())
+        return 0;
     std::sort(v.begin(), v.end());
     return v.at(std::min<qsizetype>(v.size() - 1, qsizetype(p * double(v.size()))));
 }
