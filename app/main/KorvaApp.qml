@@ -91,6 +91,8 @@ Rectangle {
             return madePage("../features/friends/presentation/FriendsScreen.qml")
         case "dm":
             return madePage("pages/DmRoutePage.qml")
+        case "pulls":
+            return madePage("pages/PullsRoutePage.qml")
         default:
             return null
         }

@@ -43,6 +43,9 @@ public:
         return QUrl(QString::fromUtf8(out.mid(at + marker.size()).split('\n').first().trimmed()));
     }
 
+    // The backend's data folder (its database and the local forge's repositories).
+    QString dataDir() const { return m_data.path(); }
+
 private:
     QTemporaryDir m_data;
     QProcess m_process;

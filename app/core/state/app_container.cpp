@@ -8,6 +8,8 @@
 #include "features/members/domain/members_notifier.h"
 #include "features/channels/domain/channel_cache.h"
 #include "features/moderation/domain/moderation_module.h"
+#include "features/github/domain/github_module.h"
+#include "features/agent/domain/agent_module.h"
 #include "features/presence/domain/presence_module.h"
 
 #include "core/layout/pane_layout_provider.h"
@@ -73,6 +75,8 @@ AppContainer::~AppContainer()
 {
     // Holders that watch others go first.
     m_voice.reset();
+    m_agent.reset();
+    m_github.reset();
     m_updates.reset();
     m_commandPalette.reset();
     m_presence.reset();
@@ -544,4 +548,28 @@ ModerationModule *AppContainer::moderation()
         QObject::connect(this, &AppContainer::signedInUserChanged, m_moderation.get(), &ModerationModule::reset);
     }
     return m_moderation.get();
+}
+
+GithubModule *AppContainer::github()
+{
+    if (!m_github) {
+        // The backend stands in for GitHub's own pages (token page, sign-in) under "/forge".
+        QUrl forge = apiClient().options().baseUrl;
+        forge.setPath(u"/forge"_s);
+        forge.setQuery(QString());
+        m_github = std::make_unique<GithubModule>(apiClient(), forge);
+        QObject::connect(this, &AppContainer::signedInUserChanged, m_github.get(), &GithubModule::reset);
+    }
+    return m_github.get();
+}
+
+AgentModule *AppContainer::agent()
+{
+    if (!m_agent) {
+        m_agent = std::make_unique<AgentModule>(apiClient());
+        m_agent->setCurrentUserId(signedInUserId());
+        QObject::connect(this, &AppContainer::signedInUserChanged, m_agent.get(),
+                         [this] { m_agent->setCurrentUserId(signedInUserId()); });
+    }
+    return m_agent.get();
 }

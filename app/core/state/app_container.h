@@ -49,6 +49,8 @@ class PresenceModule;
 class DmsModule;
 class ModerationModule;
 class VoiceModule;
+class GithubModule;
+class AgentModule;
 
 Q_MOC_INCLUDE("core/theme/theme_provider.h")
 Q_MOC_INCLUDE("core/settings/appearance_prefs_provider.h")
@@ -169,6 +171,10 @@ public:
     ModerationModule *moderation();
     // The voice session, the audio choices and who is in each voice channel.
     VoiceModule *voice();
+    // GitHub connection, repository bindings and pull requests.
+    GithubModule *github();
+    // The development agent's cards and session calls.
+    AgentModule *agent();
 
 signals:
     void signedInUserChanged();
@@ -220,4 +226,6 @@ private:
     std::unique_ptr<DmsModule> m_dms;
     std::unique_ptr<ModerationModule> m_moderation;
     std::unique_ptr<VoiceModule> m_voice;
+    std::unique_ptr<GithubModule> m_github;
+    std::unique_ptr<AgentModule> m_agent;
 };

@@ -33,7 +33,8 @@ Item {
     readonly property var cs2Card: message ? MessageView.cs2Card(message.metadata) : ({})
     readonly property bool hasGithubCard: githubCard.title !== undefined
     readonly property bool hasCs2Card: cs2Card.stateText !== undefined
-    readonly property bool cardReplacesText: (hasGithubCard || hasCs2Card) && !sending && !failed
+    readonly property bool hasAgentCard: message ? AgentModule.canRender(message.metadata) : false
+    readonly property bool cardReplacesText: (hasGithubCard || hasCs2Card || hasAgentCard) && !sending && !failed
 
     implicitHeight: body.y + body.height + 2
     Accessible.role: Accessible.ListItem
@@ -187,6 +188,18 @@ Item {
             sourceComponent: Cs2MatchCard {}
         }
         Binding { target: cs2CardLoader.item; property: "info"; value: row.cs2Card; when: cs2CardLoader.item !== null }
+
+        Loader {
+            id: agentCardLoader
+            active: row.hasAgentCard
+            visible: active
+            width: parent.width
+            sourceComponent: AgentCard {}
+        }
+        Binding {
+            target: agentCardLoader.item; property: "metadata"; when: agentCardLoader.item !== null
+            value: row.hasAgentCard ? row.message.metadata : null
+        }
 
         Loader {
             id: attachmentsLoader

@@ -86,10 +86,22 @@ Rectangle {
             run: () => invite.open()
         }
         NavMenuItem {
+            objectName: "pullsItem"
+            text: "Pull Requests"
+            iconName: "merge_type"
+            run: () => AppContainer.router.go("/server/" + header.serverId + "/pulls")
+        }
+        NavMenuItem {
             objectName: "rolesItem"
             text: "Roles & Permissions"
             iconName: "shield"
             run: () => roles.open()
+        }
+        NavMenuItem {
+            objectName: "aiChangeItem"
+            text: "Ask AI for a Change"
+            iconName: "auto_awesome"
+            run: () => aiChange.open()
         }
         NavMenuItem {
             objectName: "webhooksItem"
@@ -123,6 +135,10 @@ Rectangle {
     }
     ServerStatusDialog {
         id: status
+    }
+    AiProposeDialog {
+        id: aiChange
+        serverId: header.serverId
     }
     RolesDialog {
         id: roles

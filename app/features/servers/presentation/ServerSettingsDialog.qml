@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Ostrel
 
-// Renames a server.
+// Renames a server and shows the repository it is bound to.
 AppDialog {
     id: dialog
     property ServerSession session: AppContainer.serverSession
@@ -16,6 +16,8 @@ AppDialog {
     onAboutToShow: {
         nameField.text = dialog.serverName
         nameField.focusInput()
+        // Each opening shows the bindings as they are now.
+        bindingPanel.load()
     }
 
     function save() {
@@ -36,6 +38,16 @@ AppDialog {
         id: nameField
         Layout.fillWidth: true
         label: "Server name"
+    }
+    AppText {
+        text: "LINKED REPOSITORY"
+        textStyle: AppTypography.labelSmall
+        color: AppTheme.colors.textMuted
+    }
+    GitHubWebhookSetup {
+        id: bindingPanel
+        Layout.fillWidth: true
+        serverId: dialog.serverId
     }
 
     actions: [

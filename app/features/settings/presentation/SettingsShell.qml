@@ -51,6 +51,9 @@ FocusScope {
         case "changePassword":
             passwordDialog.open()
             break
+        case "github":
+            githubDialog.open()
+            break
         case "copyUserId": {
             const user = AppContainer.auth.currentUser
             SettingsModule.copyText(user ? user.id : "")
@@ -434,6 +437,9 @@ FocusScope {
     EditProfileScreen {
         id: profileEditor
         onClosed: shell.forceActiveFocus()
+    }
+    GitHubConnectScreen {
+        id: githubDialog
     }
     ChangePasswordDialog {
         id: passwordDialog
