@@ -6,6 +6,7 @@
 #include "features/members/domain/members_notifier.h"
 #include "features/channels/domain/channel_cache.h"
 #include "features/moderation/domain/moderation_module.h"
+#include "features/gameroom/domain/gameroom_module.h"
 #include "features/presence/domain/presence_module.h"
 
 #include "core/layout/pane_layout_provider.h"
@@ -70,6 +71,7 @@ AppContainer::AppContainer(KeyValueStore &store, QObject *parent)
 AppContainer::~AppContainer()
 {
     // Holders that watch others go first.
+    m_gameRoom.reset();
     m_updates.reset();
     m_commandPalette.reset();
     m_presence.reset();
@@ -525,4 +527,14 @@ ModerationModule *AppContainer::moderation()
         QObject::connect(this, &AppContainer::signedInUserChanged, m_moderation.get(), &ModerationModule::reset);
     }
     return m_moderation.get();
+}
+
+GameRoomModule *AppContainer::gameRoom()
+{
+    if (!m_gameRoom) {
+        m_gameRoom = std::make_unique<GameRoomModule>(apiClient(), realtimeManager(), serverSession(),
+                                                      [this] { return signedInUserId(); });
+        QObject::connect(this, &AppContainer::signedInUserChanged, m_gameRoom.get(), &GameRoomModule::reset);
+    }
+    return m_gameRoom.get();
 }

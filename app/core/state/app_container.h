@@ -46,6 +46,7 @@ class FriendsModule;
 class CommandPaletteModule;
 class UpdateModule;
 class PresenceModule;
+class GameRoomModule;
 class DmsModule;
 class ModerationModule;
 
@@ -166,6 +167,8 @@ public:
     DmsModule *dms();
     // Roles, moderation and webhooks of the servers.
     ModerationModule *moderation();
+    // The game rooms: rosters, player details, live game activity, Steam linking.
+    GameRoomModule *gameRoom();
 
 signals:
     void signedInUserChanged();
@@ -216,4 +219,5 @@ private:
     std::unique_ptr<PresenceModule> m_presence;
     std::unique_ptr<DmsModule> m_dms;
     std::unique_ptr<ModerationModule> m_moderation;
+    std::unique_ptr<GameRoomModule> m_gameRoom;
 };
