@@ -43,6 +43,13 @@ Item {
                     serverId: AppContainer.serverSession.selectedServerId
                 }
             }
+            gameView: Component {
+                GameRoomView {
+                    serverId: channelScreen.serverId !== "" ? channelScreen.serverId
+                              : (channelScreen.cached ? channelScreen.cached.serverId ?? "" : "")
+                    channelId: channelScreen.channelId
+                }
+            }
             // The channel being read is not counted as unread.
             function markRead() {
                 if (channelId === "")
