@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Ostrel
 
@@ -113,9 +114,10 @@ Rectangle {
                     Repeater {
                         model: pane.d.links ?? []
                         delegate: LinkOut {
+                            id: linkOut
                             required property var modelData
                             label: modelData.label
-                            onClicked: pane.openRequested(modelData.url)
+                            onClicked: pane.openRequested(linkOut.modelData.url)
                         }
                     }
                 }
@@ -233,7 +235,7 @@ Rectangle {
                     height: 40
                     visible: (pane.d.recent?.spark ?? []).length >= 2
                     values: pane.d.recent?.spark ?? []
-                    baseline: pane.d.recent?.baseline ?? 0
+                    baselineValue: pane.d.recent?.baseline ?? 0
                 }
                 Repeater {
                     model: pane.d.recent?.kind === "faceit" ? pane.d.recent.rows : []

@@ -18,7 +18,7 @@ void SparklinePainter::setValues(const QVariantList &values)
     emit changed();
 }
 
-void SparklinePainter::setBaseline(double baseline)
+void SparklinePainter::setBaselineValue(double baseline)
 {
     if (baseline == m_baseline)
         return;

@@ -11,7 +11,7 @@ class SparklinePainter : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantList values READ values WRITE setValues NOTIFY changed)
-    Q_PROPERTY(double baseline READ baseline WRITE setBaseline NOTIFY changed)
+    Q_PROPERTY(double baselineValue READ baselineValue WRITE setBaselineValue NOTIFY changed)
     Q_PROPERTY(QColor lineColor READ lineColor WRITE setLineColor NOTIFY changed)
     Q_PROPERTY(QColor fillColor READ fillColor WRITE setFillColor NOTIFY changed)
     Q_PROPERTY(QColor baselineColor READ baselineColor WRITE setBaselineColor NOTIFY changed)
@@ -21,8 +21,8 @@ public:
 
     QVariantList values() const { return m_values; }
     void setValues(const QVariantList &values);
-    double baseline() const { return m_baseline; }
-    void setBaseline(double baseline);
+    double baselineValue() const { return m_baseline; }
+    void setBaselineValue(double baseline);
     QColor lineColor() const { return m_line; }
     void setLineColor(const QColor &color);
     QColor fillColor() const { return m_fill; }

@@ -5,7 +5,8 @@ import Ostrel
 Item {
     id: spark
     property var values: []
-    property real baseline: 0
+    // The value the baseline is drawn at ("baseline" itself is the item's anchor line).
+    property real baselineValue: 0
     implicitHeight: 40
     Accessible.role: Accessible.Chart
     Accessible.name: "Trend of " + values.length + " values"
@@ -13,7 +14,7 @@ Item {
         anchors.fill: parent
         visible: spark.values.length >= 2
         values: spark.values
-        baseline: spark.baseline
+        baselineValue: spark.baselineValue
         lineColor: AppTheme.colors.accent
         fillColor: AppTheme.colors.accentSoft
         baselineColor: AppTheme.colors.border
