@@ -43,6 +43,9 @@ Item {
         function room(width) {
             const view = createTemporaryObject(roomComponent, root, { width: width, height: 800 })
             tryVerify(() => view.roster !== null && view.roster.status === "data")
+            // Laid out, and the opening focus already placed.
+            waitForRendering(view)
+            tryVerify(() => findChild(view, "playerRow-u3").y > findChild(view, "playerRow-u2").y)
             return view
         }
         function row(view, userId) { return findChild(view, "playerRow-" + userId) }
