@@ -54,7 +54,7 @@ public:
         QNetworkRequest request(url);
         request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
         QNetworkReply *reply = m_network.post(request, QJsonDocument(state).toJson());
-        QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000);
+        (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         reply->deleteLater();
         return status;
@@ -71,7 +71,7 @@ private:
             request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/x-www-form-urlencoded"_s);
             reply = m_network.post(request, form);
         }
-        QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000);
+        (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000);
         const QByteArray body = reply->readAll();
         reply->deleteLater();
         return body;
