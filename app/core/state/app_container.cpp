@@ -10,6 +10,7 @@
 #include "features/moderation/domain/moderation_module.h"
 #include "features/github/domain/github_module.h"
 #include "features/agent/domain/agent_module.h"
+#include "features/gameroom/domain/gameroom_module.h"
 #include "features/presence/domain/presence_module.h"
 
 #include "core/layout/pane_layout_provider.h"
@@ -77,6 +78,7 @@ AppContainer::~AppContainer()
     m_voice.reset();
     m_agent.reset();
     m_github.reset();
+    m_gameRoom.reset();
     m_updates.reset();
     m_commandPalette.reset();
     m_presence.reset();
@@ -572,4 +574,14 @@ AgentModule *AppContainer::agent()
                          [this] { m_agent->setCurrentUserId(signedInUserId()); });
     }
     return m_agent.get();
+}
+
+GameRoomModule *AppContainer::gameRoom()
+{
+    if (!m_gameRoom) {
+        m_gameRoom = std::make_unique<GameRoomModule>(apiClient(), realtimeManager(), serverSession(),
+                                                      [this] { return signedInUserId(); });
+        QObject::connect(this, &AppContainer::signedInUserChanged, m_gameRoom.get(), &GameRoomModule::reset);
+    }
+    return m_gameRoom.get();
 }

@@ -46,6 +46,7 @@ class FriendsModule;
 class CommandPaletteModule;
 class UpdateModule;
 class PresenceModule;
+class GameRoomModule;
 class DmsModule;
 class ModerationModule;
 class VoiceModule;
@@ -175,6 +176,8 @@ public:
     GithubModule *github();
     // The development agent's cards and session calls.
     AgentModule *agent();
+    // The game rooms: rosters, player details, live game activity, Steam linking.
+    GameRoomModule *gameRoom();
 
 signals:
     void signedInUserChanged();
@@ -228,4 +231,5 @@ private:
     std::unique_ptr<VoiceModule> m_voice;
     std::unique_ptr<GithubModule> m_github;
     std::unique_ptr<AgentModule> m_agent;
+    std::unique_ptr<GameRoomModule> m_gameRoom;
 };

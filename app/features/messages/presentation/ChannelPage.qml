@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Ostrel
 
@@ -57,6 +58,13 @@ Item {
             membersPanel: Component {
                 MembersPanel {
                     serverId: AppContainer.serverSession.selectedServerId
+                }
+            }
+            gameView: Component {
+                GameRoomView {
+                    serverId: channelScreen.serverId !== "" ? channelScreen.serverId
+                              : (channelScreen.cached ? channelScreen.cached.serverId ?? "" : "")
+                    channelId: channelScreen.channelId
                 }
             }
             // The channel being read is not counted as unread.
