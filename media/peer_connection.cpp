@@ -188,10 +188,13 @@ GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer self)
 {
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
         GError *error = nullptr;
-        gst_message_parse_error(message, &error, nullptr);
+        gchar *details = nullptr;
+        gst_message_parse_error(message, &error, &details);
+        qWarning("media: %s: %s (%s)", GST_MESSAGE_SRC_NAME(message), error ? error->message : "", details ? details : "");
         PeerConnection::busError(self, QString::fromUtf8(error ? error->message : "unknown error"));
         if (error)
             g_error_free(error);
+        g_free(details);
     }
     return GST_BUS_DROP; // the bus frees dropped messages itself
 }

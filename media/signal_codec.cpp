@@ -1,5 +1,6 @@
 #include "signal_codec.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSysInfo>
@@ -46,10 +47,13 @@ QUrl socketBase(const QUrl &serverUrl, const QString &suffix)
 
 QString candidateToJson(const IceCandidate &candidate)
 {
-    const QJsonObject object{{QStringLiteral("candidate"), candidate.candidate},
-                             {QStringLiteral("sdpMid"), candidate.sdpMid},
-                             {QStringLiteral("sdpMLineIndex"), candidate.sdpMLineIndex}};
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    // In the key order browsers write (QJsonObject would sort the keys).
+    const auto quoted = [](const QString &value) {
+        const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        return QString::fromUtf8(array.mid(1, array.size() - 2));
+    };
+    return QStringLiteral("{\"candidate\":%1,\"sdpMid\":%2,\"sdpMLineIndex\":%3}")
+        .arg(quoted(candidate.candidate), quoted(candidate.sdpMid), QString::number(candidate.sdpMLineIndex));
 }
 
 std::optional<IceCandidate> candidateFromJson(const QString &json)

@@ -34,7 +34,7 @@ QByteArray fixture(const char *group, const QString &name)
     const QJsonValue value = fixtures().value(QLatin1String(group)).toObject().value(name);
     if (!value.isString())
         qFatal("no fixture %s/%s", group, qPrintable(name));
-    return QByteArray::fromBase64(value.toString().toLatin1(), QByteArray::Base64UrlEncoding);
+    return QByteArray::fromBase64(value.toString().toLatin1());
 }
 
 livekit::SignalResponse response(const QString &name)
