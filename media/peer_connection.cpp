@@ -67,6 +67,8 @@ bool addChain(GstElement *bin, std::initializer_list<GstElement *> elements)
     GstElement *previous = nullptr;
     bool linked = true;
     for (GstElement *element : elements) {
+        // A pipeline still finishing its start would start the element before it is linked.
+        gst_element_set_locked_state(element, TRUE);
         gst_bin_add(GST_BIN(bin), element);
         if (previous && !gst_element_link(previous, element)) {
             qWarning("media: %s does not link to %s", GST_ELEMENT_NAME(previous), GST_ELEMENT_NAME(element));
@@ -83,6 +85,7 @@ void startUpstream(GstElement *last)
 {
     GstElement *walk = last;
     while (walk) {
+        gst_element_set_locked_state(walk, FALSE);
         gst_element_sync_state_with_parent(walk);
         GstPad *sink = gst_element_get_static_pad(walk, "sink");
         GstPad *upstream = sink ? gst_pad_get_peer(sink) : nullptr;
@@ -282,9 +285,10 @@ bool PeerConnection::start(QString *error)
     m_echoProbe = gst_element_factory_make("webrtcechoprobe", m_probeName.toUtf8().constData());
     if (!m_echoProbe)
         m_echoProbe = make("identity", &missing);
-    m_outputTail = make("audioconvert", &missing);
+    GstElement *fromProbe = make("audioconvert", &missing);
     GstElement *resample = make("audioresample", &missing);
-    if (!addChain(m_pipeline, {silence, capsFilter(kMixCaps), m_mixer, mixCaps, toProbe, m_echoProbe, m_outputTail, resample})) {
+    GstElement *silenceCaps = capsFilter(kMixCaps);
+    if (!addChain(m_pipeline, {silence, silenceCaps, m_mixer, mixCaps, toProbe, m_echoProbe, fromProbe, resample})) {
         *error = missing;
         return false;
     }
@@ -294,6 +298,9 @@ bool PeerConnection::start(QString *error)
         return false;
     gst_bin_add(GST_BIN(m_pipeline), m_sink);
     gst_element_link(m_outputTail, m_sink);
+    // The pipeline starts them all below.
+    for (GstElement *element : {silence, silenceCaps, m_mixer, mixCaps, toProbe, m_echoProbe, fromProbe, resample, m_sink})
+        gst_element_set_locked_state(element, FALSE);
 
     GstBus *bus = gst_element_get_bus(m_pipeline);
     gst_bus_set_sync_handler(bus, onBusMessage, this, nullptr);
@@ -325,6 +332,7 @@ QCoro::Task<QString> PeerConnection::createOffer()
     auto *context = new PromiseContext{this, m_alive, m_webrtc};
     GstPromise *promise = gst_promise_new_with_change_func(onDescriptionCreated, context, nullptr);
     g_signal_emit_by_name(m_webrtc, "create-offer", nullptr, promise);
+    m_micInOffer = m_micSource != nullptr;
     const auto [sdp, failure] = co_await qCoro(this, &PeerConnection::descriptionCreated);
     if (!failure.isEmpty())
         throw std::runtime_error(failure.toStdString());
@@ -367,6 +375,8 @@ QCoro::Task<> PeerConnection::setRemoteAnswer(QString sdp)
     const QString failure = co_await qCoro(this, &PeerConnection::remoteDescriptionSet);
     if (!failure.isEmpty())
         throw std::runtime_error(failure.toStdString());
+    if (m_micInOffer)
+        m_sendNegotiated->store(true);
 }
 
 void PeerConnection::addRemoteCandidate(const signal::IceCandidate &candidate)
@@ -408,6 +418,7 @@ GstElement *PeerConnection::makeMicrophoneChainHead(const AudioCaptureOptions &c
     m_micSource = source;
     m_micProcessing = processing;
     if (processing) {
+        gst_element_set_locked_state(processing, TRUE);
         gst_bin_add(GST_BIN(m_pipeline), processing);
         gst_element_link(caps, processing);
         return processing;
@@ -463,6 +474,29 @@ bool PeerConnection::attachMicrophone(const AudioCaptureOptions &capture, const 
     const QByteArray padName = "sink_" + QByteArray::number(index);
     GstPad *sinkPad = gst_element_request_pad_simple(m_webrtc, padName.constData());
     GstPad *source = gst_element_get_static_pad(rtpCaps, "src");
+    // Until the section is negotiated webrtcbin has nowhere to send packets and answers "not
+    // linked", which would stop the microphone's thread for good: drop them here until then.
+    m_sendNegotiated->store(false);
+    using Flag = std::shared_ptr<std::atomic<bool>>;
+    gst_pad_add_probe(
+        source, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad *pad, GstPadProbeInfo *, gpointer flag) {
+            if (!(*static_cast<Flag *>(flag))->load())
+                return GST_PAD_PROBE_DROP;
+            // Negotiated, but its transport may not be up yet: webrtcbin links the section's
+            // path only then.
+            GstPad *peer = gst_pad_get_peer(pad);
+            GstWebRTCPeerConnectionState state = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
+            if (peer) {
+                if (GstElement *webrtc = gst_pad_get_parent_element(peer)) {
+                    g_object_get(webrtc, "connection-state", &state, nullptr);
+                    gst_object_unref(webrtc);
+                }
+                gst_object_unref(peer);
+            }
+            return state == GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
+        },
+        new Flag(m_sendNegotiated), [](gpointer flag) { delete static_cast<Flag *>(flag); });
     const bool linked = sinkPad && gst_pad_link(source, sinkPad) == GST_PAD_LINK_OK;
     gst_object_unref(source);
     if (sinkPad) {
@@ -660,8 +694,10 @@ void PeerConnection::onPadAdded(GstPad *pad)
     gst_pad_link(capsSource, mixerPad);
     gst_object_unref(capsSource);
     gst_object_unref(mixerPad);
-    for (GstElement *element : {caps, volume, resample, convert, decoder, depay, queue})
+    for (GstElement *element : {caps, volume, resample, convert, decoder, depay, queue}) {
+        gst_element_set_locked_state(element, FALSE);
         gst_element_sync_state_with_parent(element);
+    }
 
     gst_bin_recalculate_latency(GST_BIN(m_pipeline));
     Track track = m_pendingSettings.take(trackId);

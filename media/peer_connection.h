@@ -127,6 +127,8 @@ private:
     std::atomic<double> m_localLevel{0};
     QTimer m_levelTimer;
     double m_reportedLevel = -1;
+    std::shared_ptr<std::atomic<bool>> m_sendNegotiated = std::make_shared<std::atomic<bool>>(false);
+    bool m_micInOffer = false;
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 };
 
