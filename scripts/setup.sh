@@ -23,3 +23,12 @@ if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
   echo "[setup] installing Node.js"
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq nodejs npm >/dev/null
 fi
+
+# The test media server that carries voice beside the reference backend: its locked npm packages,
+# installed again only when the lock file changed.
+media="$here/../backend/tools/media-server"
+if [ -f "$media/package-lock.json" ] && \
+   { [ ! -f "$media/node_modules/.package-lock.json" ] || [ "$media/package-lock.json" -nt "$media/node_modules/.package-lock.json" ]; }; then
+  echo "[setup] installing the media server's npm packages"
+  npm ci --silent --no-audit --no-fund --prefix "$media" >/dev/null
+fi

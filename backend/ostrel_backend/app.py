@@ -13,6 +13,7 @@ from . import (demo, routes_auth, routes_dms, routes_friends, routes_messages, r
                routes_status, routes_uploads, routes_users, routes_webhooks)
 from . import routes_game_room, routes_steam
 from . import routes_agent, routes_github
+from . import routes_voice
 from .accesslog import RedactingAccessLogger
 from .config import Settings, parse_args
 from .context import BACKEND_KEY, Backend
@@ -24,6 +25,7 @@ ROUTE_MODULES = [routes_auth, routes_users, routes_status, routes_servers, route
                  routes_friends, routes_dms, routes_roles, routes_webhooks]
 ROUTE_MODULES += [routes_game_room, routes_steam]
 ROUTE_MODULES += [routes_github, routes_agent]
+ROUTE_MODULES += [routes_voice]
 
 
 def create_app(settings: Settings) -> web.Application:
@@ -49,6 +51,7 @@ def create_app(settings: Settings) -> web.Application:
 
     async def on_shutdown(_app: web.Application) -> None:
         _app["ostrel.reminders"].cancel()
+        backend.voice.stop()
         await backend.hub.stop()
 
     async def on_cleanup(_app: web.Application) -> None:

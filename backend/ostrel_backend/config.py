@@ -4,8 +4,14 @@ from __future__ import annotations
 
 import argparse
 import ipaddress
+import os
 from dataclasses import dataclass
 from pathlib import Path
+
+
+DEMO_MEDIA_URL = "ws://127.0.0.1:7880"
+DEMO_MEDIA_API_KEY = "ostrel-demo-key"
+DEMO_MEDIA_API_SECRET = "ostrel-demo-secret-for-the-test-media-server"
 
 
 @dataclass
@@ -33,6 +39,16 @@ class Settings:
     signin_account_limit: int = 10
     signin_address_limit: int = 100
     signin_window: float = 15 * 60
+    # The media server that carries voice, and the key pair its access tokens are signed with. The
+    # defaults are the demo pair that scripts/run.sh also hands to the test media server; a real
+    # deployment passes its own.
+    media_url: str = DEMO_MEDIA_URL
+    media_api_key: str = DEMO_MEDIA_API_KEY
+    media_api_secret: str = DEMO_MEDIA_API_SECRET
+    media_token_ttl: int = 6 * 3600
+    # How long a user stays in a voice channel after their realtime socket dropped, waiting for the
+    # client to reconnect and join again.
+    voice_disconnect_grace: float = 15.0
 
     def base_url(self, bound_port: int | None = None) -> str:
         if self.public_url:
@@ -72,7 +88,18 @@ def parse_args(argv: list[str] | None = None) -> Settings:
     parser.add_argument("--appcast", type=Path, default=None, help="appcast XML file to serve")
     parser.add_argument("--public-url", default=None,
                         help="address clients use to reach this server (links, upload addresses)")
+    parser.add_argument("--media-url", default=DEMO_MEDIA_URL,
+                        help="address of the LiveKit-style media server that clients connect to for voice")
+    parser.add_argument("--media-api-key", default=os.environ.get("OSTREL_MEDIA_API_KEY", DEMO_MEDIA_API_KEY),
+                        help="API key of the media server (or OSTREL_MEDIA_API_KEY)")
+    parser.add_argument("--media-api-secret",
+                        default=os.environ.get("OSTREL_MEDIA_API_SECRET", DEMO_MEDIA_API_SECRET),
+                        help="API secret that signs media access tokens (or OSTREL_MEDIA_API_SECRET)")
+    parser.add_argument("--voice-grace", type=float, default=15.0,
+                        help="seconds a user stays in voice after their realtime socket dropped")
     args = parser.parse_args(argv)
+    if args.voice_grace < 0:
+        parser.error("--voice-grace: must not be negative")
     if args.appcast is not None and not args.appcast.is_file():
         parser.error(f"--appcast: no such file: {args.appcast}")
     return Settings(
@@ -85,4 +112,8 @@ def parse_args(argv: list[str] | None = None) -> Settings:
         refresh_ttl=args.refresh_ttl,
         appcast=args.appcast,
         public_url=args.public_url,
+        media_url=args.media_url,
+        media_api_key=args.media_api_key,
+        media_api_secret=args.media_api_secret,
+        voice_disconnect_grace=args.voice_grace,
     )

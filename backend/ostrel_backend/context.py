@@ -21,6 +21,7 @@ BACKEND_KEY = "ostrel.backend"
 class Backend:
     def __init__(self, settings: Settings):
         from .realtime import Hub  # the hub needs this module's Backend type only at run time
+        from .voice import VoiceRooms
 
         self.settings = settings
         settings.data_dir.mkdir(parents=True, exist_ok=True)
@@ -30,6 +31,7 @@ class Backend:
         self.passwords = Passwords(settings.argon2_time_cost, settings.argon2_memory_kib,
                                    settings.argon2_concurrency)
         self.hub = Hub(self)
+        self.voice = VoiceRooms(self)
         self.started_at = now()
         self.bound_port: int | None = None
         self.demo_webhook: tuple[str, str] | None = None  # (id, token) when the demo was seeded by this start

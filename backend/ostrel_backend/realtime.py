@@ -193,12 +193,16 @@ class Hub:
             for topic in topics & set(conn.joins):
                 self._leave(conn, topic)
                 conn.send([None, None, topic, "phx_close", {}])
+        self.backend.voice.access_lost(user_id, topics)
 
     def drop_topic(self, topic: str) -> None:
         for conn in list(self.topics.get(topic, ())):
             join_ref = conn.joins.get(topic)
             self._leave(conn, topic)
             conn.send([join_ref, join_ref, topic, "phx_close", {}])
+        kind, _, ident = topic.partition(":")
+        if kind == "channel":
+            self.backend.voice.channel_gone(ident)
 
     # ---- joins -----------------------------------------------------------------------------
 
@@ -284,6 +288,8 @@ class Hub:
             return
         conns.discard(conn)
         log.info("socket %s closed user=%s", conn.id, conn.user_id)
+        self.backend.voice.socket_closed(conn.user_id, conn.session_id,
+                                         any(other.session_id == conn.session_id for other in conns))
         if not conns:
             del self.by_user[conn.user_id]
             self.backend.db.run("UPDATE users SET last_seen_at = ? WHERE id = ?", (iso(), conn.user_id))
