@@ -127,8 +127,12 @@ void WebRtcRoom::onLocalCandidate(const signal::IceCandidate &candidate)
 
 void WebRtcRoom::onMessage(const livekit::SignalResponse &response)
 {
+    if (qEnvironmentVariableIsSet("OSTREL_MEDIA_TRACE"))
+        qDebug() << "media:" << m_localIdentity << "got" << int(response.message_case());
     switch (response.message_case()) {
     case livekit::SignalResponse::kAnswer:
+        if (qEnvironmentVariableIsSet("OSTREL_MEDIA_TRACE"))
+            qDebug().noquote() << "media:" << m_localIdentity << "answer" << text(response.answer().sdp());
         emit answerArrived(response.answer().id(), text(response.answer().sdp()));
         break;
     case livekit::SignalResponse::kTrickle:
@@ -244,6 +248,8 @@ QCoro::Task<> WebRtcRoom::negotiate()
                 co_return;
             const quint32 id = ++m_offerId;
             m_signal->send(signal::offerRequest(offer, id));
+            if (qEnvironmentVariableIsSet("OSTREL_MEDIA_TRACE"))
+                qDebug().noquote() << "media:" << m_localIdentity << "offer" << id << offer;
             for (;;) {
                 const auto answer = co_await qCoro(this, &WebRtcRoom::answerArrived, kAnswerTimeout);
                 if (!self)
