@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QHostAddress>
+#include <QTimer>
 #include <QUuid>
 #include <chrono>
 #include <stdexcept>
@@ -13,6 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 constexpr auto kAnswerTimeout = 15s;
 constexpr auto kPublishTimeout = 10s;
+constexpr int kMaxUnnamedOffers = 25;
 
 bool isLoopbackHost(const QString &host)
 {
@@ -240,6 +242,7 @@ QCoro::Task<> WebRtcRoom::negotiate()
 {
     QPointer<WebRtcRoom> self(this);
     m_negotiating = true;
+    int unnamedOffers = 0;
     try {
         do {
             m_negotiationWanted = false;
@@ -263,7 +266,17 @@ QCoro::Task<> WebRtcRoom::negotiate()
                 co_await m_peer->setRemoteAnswer(std::get<1>(*answer));
                 break;
             }
-        } while (self && m_negotiationWanted);
+            // An offer made before the encoder settled names no source for the microphone's
+            // section, and the server forwards nothing until an offer does: offer again shortly.
+            if (self && m_peer && m_peer->microphoneAttached() && !offer.contains(QLatin1String("a=ssrc:"))
+                && ++unnamedOffers <= kMaxUnnamedOffers) {
+                QTimer pause;
+                pause.setSingleShot(true);
+                pause.start(200);
+                co_await qCoro(&pause, &QTimer::timeout);
+                m_negotiationWanted = true;
+            }
+        } while (self && m_peer && m_negotiationWanted);
     } catch (const std::exception &error) {
         if (self)
             fail(QString::fromUtf8(error.what()));

@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
+#include <csignal>
+#include <sys/prctl.h>
 
 using namespace media;
 
@@ -88,6 +90,8 @@ private slots:
             QSKIP("the test media server's packages are not installed (npm ci --prefix backend/tools/media-server)");
         qputenv("OSTREL_AUDIO_TEST", "1");
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The server must not outlive a test that is killed (a time-out).
+        m_server.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
         m_server.start(QStringLiteral("node"), {dir + QStringLiteral("/server.mjs"), QStringLiteral("--port"), QStringLiteral("0"),
                                                 QStringLiteral("--api-key"), QString::fromLatin1(kApiKey),
                                                 QStringLiteral("--api-secret"), QString::fromLatin1(kApiSecret)});
