@@ -1,0 +1,178 @@
+#include "signal_client.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDateTime>
+#include <QNetworkRequest>
+#include <stdexcept>
+
+namespace media {
+namespace {
+
+enum Outcome { Opened = 0, Joined = 1, Failed = 2, TimedOut = 3 };
+
+} // namespace
+
+SignalClient::SignalClient(QObject *parent) : QObject(parent)
+{
+    connect(this, &SignalClient::stepDone, this, [this] { ++m_stepSerial; });
+    connect(&m_pingTimer, &QTimer::timeout, this, &SignalClient::sendPing);
+    m_pongDeadline.setSingleShot(true);
+    connect(&m_pongDeadline, &QTimer::timeout, this, [this] {
+        if (!m_socket)
+            return;
+        m_pingTimer.stop();
+        m_socket->disconnect(this);
+        m_socket->abort();
+        emit closed(QStringLiteral("the media server stopped answering"));
+    });
+}
+
+SignalClient::~SignalClient()
+{
+    if (m_socket)
+        m_socket->disconnect(this);
+}
+
+bool SignalClient::isOpen() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+QCoro::Task<int> SignalClient::open(QUrl url, QString token)
+{
+    if (m_socket)
+        m_socket->disconnect(this);
+    m_socket = std::make_unique<QWebSocket>();
+    m_socketError.clear();
+    QWebSocket *socket = m_socket.get();
+    connect(socket, &QWebSocket::connected, this, [this] { emit stepDone(Opened); });
+    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket] {
+        m_socketError = socket->errorString();
+        emit stepDone(Failed);
+    });
+    connect(socket, &QWebSocket::disconnected, this, &SignalClient::onDisconnected);
+    connect(socket, &QWebSocket::binaryMessageReceived, this, &SignalClient::onBinary);
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, this, [this] { emit stepDone(TimedOut); });
+    deadline.start(kJoinTimeoutMs);
+    socket->open(request);
+    const int outcome = co_await qCoro(this, &SignalClient::stepDone);
+    co_return int(outcome);
+}
+
+QCoro::Task<livekit::JoinResponse> SignalClient::join(QUrl serverUrl, QString token, signal::JoinParameters parameters)
+{
+    m_joined = false;
+    m_join.reset();
+    m_legacy = false;
+    int outcome = co_await open(signal::signalUrl(serverUrl, parameters), token);
+    // Servers without the newer endpoint refuse its upgrade with 404.
+    if (outcome == Failed && m_socketError.contains(QLatin1String("404"))) {
+        m_legacy = true;
+        outcome = co_await open(signal::legacySignalUrl(serverUrl, parameters), token);
+    }
+    if (outcome == Opened) {
+        if (!m_join) {
+            QTimer deadline;
+            deadline.setSingleShot(true);
+            connect(&deadline, &QTimer::timeout, this, [this] { emit stepDone(TimedOut); });
+            deadline.start(kJoinTimeoutMs);
+            outcome = co_await qCoro(this, &SignalClient::stepDone);
+        } else {
+            outcome = Joined;
+        }
+    }
+    if (outcome != Joined || !m_join) {
+        QString reason;
+        if (outcome == TimedOut)
+            reason = QStringLiteral("the media server did not answer");
+        else if (m_socketError.contains(QLatin1String("401")) || m_socketError.contains(QLatin1String("403")))
+            reason = QStringLiteral("the media server refused the access token");
+        else if (!m_socketError.isEmpty())
+            reason = QStringLiteral("the media server could not be reached (%1)").arg(m_socketError);
+        else
+            reason = QStringLiteral("the media server closed the connection");
+        if (m_socket) {
+            m_socket->disconnect(this);
+            m_socket->abort();
+        }
+        throw std::runtime_error(reason.toStdString());
+    }
+    m_joined = true;
+    const int interval = std::max(1, m_join->ping_interval());
+    m_pingTimer.start(interval * 1000);
+    m_pongDeadline.setInterval(std::max(interval + 1, m_join->ping_timeout()) * 1000);
+    sendPing();
+    co_return livekit::JoinResponse(*m_join);
+}
+
+void SignalClient::send(const livekit::SignalRequest &request)
+{
+    if (isOpen())
+        m_socket->sendBinaryMessage(signal::encode(request));
+}
+
+void SignalClient::leave()
+{
+    m_leaving = true;
+    m_pingTimer.stop();
+    m_pongDeadline.stop();
+    if (!m_socket)
+        return;
+    send(signal::leaveRequest());
+    m_socket->flush();
+    m_socket->disconnect(this);
+    m_socket->close();
+}
+
+void SignalClient::sendPing()
+{
+    send(signal::pingRequest(QDateTime::currentMSecsSinceEpoch(), m_lastRtt));
+    if (!m_pongDeadline.isActive())
+        m_pongDeadline.start();
+}
+
+void SignalClient::onBinary(const QByteArray &bytes)
+{
+    const auto response = signal::decodeResponse(bytes);
+    if (!response)
+        return;
+    if (response->has_pong_resp() || response->message_case() == livekit::SignalResponse::kPong) {
+        m_pongDeadline.stop();
+        if (response->has_pong_resp())
+            m_lastRtt = QDateTime::currentMSecsSinceEpoch() - response->pong_resp().last_ping_timestamp();
+        return;
+    }
+    if (!m_joined && response->has_join()) {
+        m_join = response->join();
+        emit stepDone(Joined);
+        return;
+    }
+    emit message(*response);
+}
+
+void SignalClient::onDisconnected()
+{
+    m_pingTimer.stop();
+    m_pongDeadline.stop();
+    if (!m_joined) {
+        // A refused upgrade reports the disconnection before the error that says why: let the
+        // error speak first, and count this only when nothing else has.
+        const quint64 serial = m_stepSerial;
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial] {
+                if (serial == m_stepSerial)
+                    emit stepDone(Failed);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (!m_leaving)
+        emit closed(QStringLiteral("the connection to the media server was lost"));
+}
+
+} // namespace media

@@ -1,0 +1,207 @@
+// Two rooms of the engine joined through the test media server (backend/tools/media-server) on
+// loopback, in a private network namespace: alice publishes a 440 Hz tone, bob measures what his
+// output plays, and what either of them does must change what bob hears.
+#include "private_network.h"
+#include "support/coro_wait.h"
+#include "webrtc_room.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageAuthenticationCode>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+#include <csignal>
+#include <sys/prctl.h>
+
+using namespace media;
+
+namespace {
+
+const QByteArray kApiKey = "test-key";
+const QByteArray kApiSecret = "test-secret-that-is-long-enough";
+
+QByteArray base64url(const QByteArray &bytes)
+{
+    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+QString accessToken(const QString &identity, const QString &room)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QJsonObject header{{QStringLiteral("alg"), QStringLiteral("HS256")}, {QStringLiteral("typ"), QStringLiteral("JWT")}};
+    const QJsonObject claims{{QStringLiteral("iss"), QString::fromLatin1(kApiKey)},
+                             {QStringLiteral("sub"), identity},
+                             {QStringLiteral("name"), identity},
+                             {QStringLiteral("nbf"), now - 10},
+                             {QStringLiteral("exp"), now + 600},
+                             {QStringLiteral("video"), QJsonObject{{QStringLiteral("roomJoin"), true}, {QStringLiteral("room"), room}}}};
+    const QByteArray signedPart = base64url(QJsonDocument(header).toJson(QJsonDocument::Compact)) + '.'
+                                  + base64url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
+    return QString::fromLatin1(
+        signedPart + '.' + base64url(QMessageAuthenticationCode::hash(signedPart, kApiSecret, QCryptographicHash::Sha256)));
+}
+
+AudioCaptureOptions input(const QString &device)
+{
+    AudioCaptureOptions capture;
+    capture.deviceId = device;
+    // Noise suppression would take a steady tone for noise: measure the path itself.
+    capture.noiseSuppression = capture.echoCancellation = capture.autoGainControl = false;
+    return capture;
+}
+
+double settled(const WebRtcRoom &room)
+{
+    QTest::qWait(600);
+    double sum = 0;
+    for (int i = 0; i < 5; ++i) {
+        QTest::qWait(100);
+        sum += room.testOutputLevel();
+    }
+    return sum / 5;
+}
+
+bool hasAudioFrom(const WebRtcRoom &room, const QString &identity)
+{
+    for (const RemoteParticipant &participant : room.remoteParticipants())
+        if (participant.identity == identity && !participant.audioTracks.isEmpty())
+            return true;
+    return false;
+}
+
+} // namespace
+
+class MediaRoomEndToEndTest : public QObject {
+    Q_OBJECT
+
+    QProcess m_server;
+    QUrl m_url;
+
+private slots:
+    void initTestCase()
+    {
+        SKIP_WITHOUT_PRIVATE_NETWORK();
+        const QString dir = qEnvironmentVariable("OSTREL_SOURCE_DIR") + QStringLiteral("/backend/tools/media-server");
+        if (QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty())
+            QSKIP("node is not installed");
+        if (!QDir(dir + QStringLiteral("/node_modules")).exists())
+            QSKIP("the test media server's packages are not installed (npm ci --prefix backend/tools/media-server)");
+        qputenv("OSTREL_AUDIO_TEST", "1");
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The server must not outlive a test that is killed (a time-out).
+        m_server.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        m_server.start(QStringLiteral("node"), {dir + QStringLiteral("/server.mjs"), QStringLiteral("--port"), QStringLiteral("0"),
+                                                QStringLiteral("--api-key"), QString::fromLatin1(kApiKey),
+                                                QStringLiteral("--api-secret"), QString::fromLatin1(kApiSecret)});
+        QVERIFY(m_server.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), 15000);
+        const QString first = QString::fromUtf8(m_server.readLine()).trimmed();
+        QVERIFY2(first.startsWith(QLatin1String("listening on ")), qPrintable(first));
+        m_url = QUrl(QStringLiteral("ws://127.0.0.1:") + first.section(u' ', 2));
+    }
+
+    void cleanupTestCase()
+    {
+        m_server.kill();
+        m_server.waitForFinished();
+    }
+
+    void refusedTokenFailsTheJoin()
+    {
+        WebRtcRoom room{RoomOptions{}};
+        QString token = accessToken(QStringLiteral("mallory"), QStringLiteral("voice-refused"));
+        token.chop(3);
+        token += QStringLiteral("AAA");
+        bool threw = false;
+        try {
+            awaitTask(room.connect(m_url, token));
+        } catch (const std::exception &error) {
+            threw = true;
+            QVERIFY2(QString::fromUtf8(error.what()).contains(QLatin1String("refused")), error.what());
+        }
+        QVERIFY(threw);
+    }
+
+    void joinPublishAndSpeak()
+    {
+        WebRtcRoom alice{RoomOptions{}};
+        WebRtcRoom bob{RoomOptions{}};
+        QSignalSpy bobChanges(&bob, &MediaRoom::changed);
+        awaitTask(alice.connect(m_url, accessToken(QStringLiteral("alice"), QStringLiteral("voice-0"))));
+        awaitTask(bob.connect(m_url, accessToken(QStringLiteral("bob"), QStringLiteral("voice-0"))));
+        QCOMPARE(alice.localIdentity(), QStringLiteral("alice"));
+        QTRY_COMPARE_WITH_TIMEOUT(bob.remoteParticipants().size(), 1, 5000);
+        QCOMPARE(bob.remoteParticipants().first().identity, QStringLiteral("alice"));
+
+        awaitTask(alice.setMicrophoneEnabled(true, input(testToneDevice(440))));
+        QTRY_VERIFY_WITH_TIMEOUT(hasAudioFrom(bob, QStringLiteral("alice")), 10000);
+        QVERIFY(alice.localAudioLevel() > 0.05);
+        // The server hears alice speaking through the level her packets carry: her audio reaches it.
+        QTRY_VERIFY_WITH_TIMEOUT(bob.activeSpeakers().contains(QStringLiteral("alice")), 5000);
+        QVERIFY(alice.activeSpeakers().contains(QStringLiteral("alice")));
+        QVERIFY(bobChanges.count() > 0);
+
+        awaitTask(alice.setMicrophoneEnabled(false, input(testToneDevice(440))));
+        QCOMPARE(alice.localAudioLevel(), 0.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!bob.activeSpeakers().contains(QStringLiteral("alice")), 5000);
+
+        awaitTask(alice.disconnect());
+        QTRY_VERIFY_WITH_TIMEOUT(bob.remoteParticipants().isEmpty(), 5000);
+        awaitTask(bob.disconnect());
+    }
+
+    void twoPeopleHearEachOther()
+    {
+        WebRtcRoom alice{RoomOptions{}};
+        WebRtcRoom bob{RoomOptions{}};
+        QSignalSpy bobChanges(&bob, &MediaRoom::changed);
+        awaitTask(alice.connect(m_url, accessToken(QStringLiteral("alice"), QStringLiteral("voice-1"))));
+        awaitTask(bob.connect(m_url, accessToken(QStringLiteral("bob"), QStringLiteral("voice-1"))));
+        QCOMPARE(alice.localIdentity(), QStringLiteral("alice"));
+        QTRY_COMPARE_WITH_TIMEOUT(bob.remoteParticipants().size(), 1, 5000);
+        QCOMPARE(bob.remoteParticipants().first().identity, QStringLiteral("alice"));
+
+        awaitTask(alice.setMicrophoneEnabled(true, input(testToneDevice(440))));
+        QTRY_VERIFY_WITH_TIMEOUT(hasAudioFrom(bob, QStringLiteral("alice")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bob.testOutputLevel() > 0.05, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(bob.testOutputFrequency() - 440) < 15, 3000);
+        QVERIFY(alice.localAudioLevel() > 0.05);
+        // The server hears alice speaking through the level her packets carry.
+        QTRY_VERIFY_WITH_TIMEOUT(bob.activeSpeakers().contains(QStringLiteral("alice")), 5000);
+        QVERIFY(bobChanges.count() > 0);
+        const double full = settled(bob);
+
+        bob.setParticipantVolume(QStringLiteral("alice"), 0.5);
+        const double half = settled(bob);
+        QVERIFY2(std::abs(half / full - 0.5) < 0.08, qPrintable(QStringLiteral("%1 → %2").arg(full).arg(half)));
+        bob.setParticipantVolume(QStringLiteral("alice"), 1);
+
+        const QString track = bob.remoteParticipants().first().audioTracks.first().sid;
+        bob.setAudioPlaybackEnabled(QStringLiteral("alice"), track, false);
+        QTRY_VERIFY_WITH_TIMEOUT(bob.testOutputLevel() < full * 0.02, 1000);
+        QVERIFY(!bob.remoteParticipants().first().audioTracks.first().playbackEnabled);
+        bob.setAudioPlaybackEnabled(QStringLiteral("alice"), track, true);
+        QTRY_VERIFY_WITH_TIMEOUT(bob.testOutputLevel() > full * 0.8, 2000);
+
+        awaitTask(alice.setMicrophoneEnabled(false, input(testToneDevice(440))));
+        QTRY_VERIFY_WITH_TIMEOUT(bob.testOutputLevel() < full * 0.02, 1000);
+        QCOMPARE(alice.localAudioLevel(), 0.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!bob.activeSpeakers().contains(QStringLiteral("alice")), 5000);
+
+        awaitTask(alice.disconnect());
+        QTRY_VERIFY_WITH_TIMEOUT(bob.remoteParticipants().isEmpty(), 5000);
+        awaitTask(bob.disconnect());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    testnet::enterPrivateNetwork(argc, argv);
+    QCoreApplication app(argc, argv);
+    MediaRoomEndToEndTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_media_room_e2e.moc"
