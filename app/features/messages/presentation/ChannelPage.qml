@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Ostrel
 
@@ -62,9 +61,25 @@ Item {
             }
             gameView: Component {
                 GameRoomView {
-                    serverId: channelScreen.serverId !== "" ? channelScreen.serverId
-                              : (channelScreen.cached ? channelScreen.cached.serverId ?? "" : "")
-                    channelId: channelScreen.channelId
+                    id: gameBody
+                    // The screen it is the body of (a component here cannot name the delegate).
+                    readonly property ChannelScreen owner: {
+                        for (let p = gameBody.parent; p; p = p.parent) {
+                            const found = p as ChannelScreen
+                            if (found)
+                                return found
+                        }
+                        return null
+                    }
+                    // The selected server, or for a channel opened from elsewhere the server it belongs to.
+                    serverId: {
+                        if (AppContainer.serverSession.selectedServerId !== "")
+                            return AppContainer.serverSession.selectedServerId
+                        AppContainer.serverSession.channelCache.revision
+                        const cached = owner ? AppContainer.serverSession.channelCache.channel(owner.channelId) : null
+                        return cached ? cached.serverId ?? "" : ""
+                    }
+                    channelId: owner ? owner.channelId : ""
                 }
             }
             // The channel being read is not counted as unread.
