@@ -73,7 +73,6 @@ double openOnce(QQmlEngine &engine, QQmlComponent &component, int lines, int rou
     QElapsedTimer timer;
     timer.start();
     QObject *object = component.beginCreate(engine.rootContext());
-    object->setProperty("files", files);
     auto *item = qobject_cast<QQuickItem *>(object);
     if (!item) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
@@ -82,6 +81,8 @@ double openOnce(QQmlEngine &engine, QQmlComponent &component, int lines, int rou
     item->setParentItem(window.contentItem());
     item->setSize(window.size());
     component.completeCreate();
+    // After completion: the viewer's own initial value ([]) is assigned while it completes.
+    object->setProperty("files", files);
     QEventLoop loop;
     QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
     window.update();
