@@ -1,23 +1,10 @@
 // Opening a channel: time from creating the channel screen to its first full frame, for a channel
 // of 50 Markdown messages beside an empty channel, in an offscreen window on the software renderer.
 // Message ids change every round, so each round parses its Markdown afresh (a cold open).
-#include "core/platform/key_value_store.h"
-#include "core/settings/prefs_controller.h"
-#include "core/state/app_container.h"
-#include "core/theme/app_typography.h"
+#include "screen_bench.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QVariantMap>
-#include <algorithm>
-#include <cstdio>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -56,61 +43,23 @@ QVariantList messages(int count, int round)
     return list;
 }
 
-double openOnce(QQmlEngine &engine, QQmlComponent &component, int count, int round)
-{
-    QQuickWindow window;
-    window.resize(1000, 800);
-    window.show();
-    QElapsedTimer timer;
-    timer.start();
-    QObject *object = component.beginCreate(engine.rootContext());
-    object->setProperty("messages", messages(count, round));
-    auto *item = qobject_cast<QQuickItem *>(object);
-    item->setParentItem(window.contentItem());
-    component.completeCreate();
-    QEventLoop loop;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-    window.update();
-    loop.exec();
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
-    delete object;
-    return ms;
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QUICK_BACKEND", "software");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    AppTypography::installFonts();
-    MemoryStore store;
-    AppContainer container(store);
-    container.prefs().load();
-
-    QQmlEngine engine;
-    engine.addImportPath(u"qrc:/qt/qml"_s);
-    QQmlComponent component(&engine);
-    component.setData(kScreen.toUtf8(), QUrl::fromLocalFile(u"/bench/channel_open.qml"_s));
-    if (component.isError()) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-        return 1;
-    }
+    ScreenBench::prepareEnvironment();
+    ScreenBench bench(argc, argv);
+    const auto component = bench.component(kScreen, u"channel_open.qml"_s);
+    auto openOnce = [&](int count, int round) {
+        return openToFirstFrame(bench.engine, *component, "messages", messages(count, round));
+    };
 
     const int rounds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 15;
-    openOnce(engine, component, 50, -1); // warms fonts, the QML cache and the image of the skeleton
+    openOnce(50, -1); // warms fonts, the QML cache and the image of the skeleton
     QList<double> empty, full;
     for (int r = 0; r < rounds; ++r) {
-        empty.append(openOnce(engine, component, 0, r));
-        full.append(openOnce(engine, component, 50, r));
+        empty.append(openOnce(0, r));
+        full.append(openOnce(50, r));
     }
     std::printf("channel_open rounds=%d empty_ms=%.2f fifty_markdown_ms=%.2f ratio=%.2f\n", rounds, median(empty),
                 median(full), median(full) / median(empty));

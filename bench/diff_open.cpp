@@ -1,22 +1,9 @@
 // Opening a pull request's diff of 5,000 lines: time from creating the diff viewer to its first
 // full frame, beside a diff of 20 lines; then frame times while scrolling through the long one,
 // beside frames of the same window with nothing moving. Offscreen window, software renderer.
-#include "core/platform/key_value_store.h"
-#include "core/settings/prefs_controller.h"
-#include "core/state/app_container.h"
-#include "core/theme/app_typography.h"
+#include "screen_bench.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QVariantMap>
-#include <algorithm>
-#include <cstdio>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -52,97 +39,46 @@ QVariantList filesOf(int lines, int round)
                         {u"patch"_s, patch}}};
 }
 
-double frame(QQuickWindow &window)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QEventLoop loop;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-    window.update();
-    loop.exec();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
+// The viewer's files go in after it completes: its own initial value (an empty list) would replace
+// files given earlier.
 double openOnce(QQmlEngine &engine, QQmlComponent &component, int lines, int round, QList<double> *scroll = nullptr,
                 QList<double> *still = nullptr)
 {
-    QQuickWindow window;
-    window.resize(1000, 800);
-    window.show();
-    const QVariantList files = filesOf(lines, round);
-    QElapsedTimer timer;
-    timer.start();
-    QObject *object = component.beginCreate(engine.rootContext());
-    auto *item = qobject_cast<QQuickItem *>(object);
-    if (!item) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-        ::_exit(1);
-    }
-    item->setParentItem(window.contentItem());
-    item->setSize(window.size());
-    component.completeCreate();
-    // After completion: the viewer's own initial value ([]) is assigned while it completes.
-    object->setProperty("files", files);
-    QEventLoop loop;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-    window.update();
-    loop.exec();
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
-    if (scroll && still) {
-        auto *list = item->findChild<QQuickItem *>(u"diffList"_s);
+    return openToFirstFrame(engine, component, "files", filesOf(lines, round), true,
+                            [&](QQuickWindow &window, QQuickItem &item) {
+        if (!scroll || !still)
+            return;
+        auto *list = item.findChild<QQuickItem *>(u"diffList"_s);
         if (!list) {
             std::fprintf(stderr, "the diff list was not found\n");
             ::_exit(1);
         }
         for (int i = 0; i < 60; ++i)
-            still->append(frame(window));
+            still->append(waitForFrame(window));
         // A wheel's worth (120 px) per frame, down through the whole file.
         // The list estimates its height from the rows it has made, so go until it says it is at the end.
         for (int step = 1; step <= 2000 && !list->property("atYEnd").toBool(); ++step) {
             list->setProperty("contentY", list->property("contentY").toDouble() + 120);
-            scroll->append(frame(window));
+            scroll->append(waitForFrame(window));
         }
-    }
-    delete object;
-    return ms;
-}
-
-double percentile(QList<double> v, double p)
-{
-    if (v.isEmpty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.at(std::min<qsizetype>(v.size() - 1, qsizetype(p * double(v.size()))));
+    });
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QUICK_BACKEND", "software");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    AppTypography::installFonts();
-    MemoryStore store;
-    AppContainer container(store);
-    container.prefs().load();
-
-    QQmlEngine engine;
-    engine.addImportPath(u"qrc:/qt/qml"_s);
-    QQmlComponent component(&engine);
-    component.setData(kScreen.toUtf8(), QUrl::fromLocalFile(u"/bench/diff_open.qml"_s));
-    if (component.isError()) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-        return 1;
-    }
+    ScreenBench::prepareEnvironment();
+    ScreenBench bench(argc, argv);
+    const auto component = bench.component(kScreen, u"diff_open.qml"_s);
+    QQmlEngine &engine = bench.engine;
 
     const int rounds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 9;
-    openOnce(engine, component, 5000, -1); // warms fonts and the QML cache
+    openOnce(engine, *component, 5000, -1); // warms fonts and the QML cache
     QList<double> small, large, scroll, still;
     for (int r = 0; r < rounds; ++r) {
-        small.append(openOnce(engine, component, 20, r));
-        large.append(openOnce(engine, component, 5000, r, r == 0 ? &scroll : nullptr, r == 0 ? &still : nullptr));
+        small.append(openOnce(engine, *component, 20, r));
+        large.append(openOnce(engine, *component, 5000, r, r == 0 ? &scroll : nullptr, r == 0 ? &still : nullptr));
     }
     std::printf("diff_open rounds=%d twenty_lines_ms=%.2f five_thousand_lines_ms=%.2f ratio=%.2f\n", rounds,
                 percentile(small, 0.5), percentile(large, 0.5), percentile(large, 0.5) / percentile(small, 0.5));

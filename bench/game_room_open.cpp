@@ -1,22 +1,9 @@
 // Opening a game room: time from creating the room to its first full frame, for a roster of 50
 // players with ranks and headline numbers beside an empty text channel, in an offscreen window on the
 // software renderer. Player ids change every round, so nothing is reused from the last round.
-#include "core/platform/key_value_store.h"
-#include "core/settings/prefs_controller.h"
-#include "core/state/app_container.h"
-#include "core/theme/app_typography.h"
+#include "screen_bench.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QVariantMap>
-#include <algorithm>
-#include <cstdio>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -64,67 +51,26 @@ QVariantMap roster(int count, int round)
             {u"sources_available"_s, QVariantMap{{u"steam"_s, true}, {u"faceit"_s, true}}}};
 }
 
-double openOnce(QQmlEngine &engine, QQmlComponent &component, const QVariant &answer)
-{
-    QQuickWindow window;
-    window.resize(1000, 800);
-    window.show();
-    QElapsedTimer timer;
-    timer.start();
-    QObject *object = component.beginCreate(engine.rootContext());
-    object->setProperty("answer", answer);
-    auto *item = qobject_cast<QQuickItem *>(object);
-    item->setParentItem(window.contentItem());
-    component.completeCreate();
-    QEventLoop loop;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-    window.update();
-    loop.exec();
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
-    delete object;
-    return ms;
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QUICK_BACKEND", "software");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    AppTypography::installFonts();
-    MemoryStore store;
-    AppContainer container(store);
-    container.prefs().load();
-
-    QQmlEngine engine;
-    engine.addImportPath(u"qrc:/qt/qml"_s);
-    QQmlComponent channel(&engine);
-    channel.setData(kEmptyChannel.toUtf8(), QUrl::fromLocalFile(u"/bench/empty_channel.qml"_s));
-    QQmlComponent room(&engine);
-    room.setData(kGameRoom.toUtf8(), QUrl::fromLocalFile(u"/bench/game_room_open.qml"_s));
-    for (QQmlComponent *component : {&channel, &room}) {
-        if (component->isError()) {
-            std::fprintf(stderr, "%s\n", qPrintable(component->errorString()));
-            return 1;
-        }
-    }
+    ScreenBench::prepareEnvironment();
+    ScreenBench bench(argc, argv);
+    const auto channel = bench.component(kEmptyChannel, u"empty_channel.qml"_s);
+    const auto room = bench.component(kGameRoom, u"game_room_open.qml"_s);
+    auto openOnce = [&](QQmlComponent &component, const QVariant &answer) {
+        return openToFirstFrame(bench.engine, component, "answer", answer);
+    };
 
     const int rounds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 15;
     // Warms fonts, the QML cache and the avatars' placeholders.
-    openOnce(engine, channel, {});
-    openOnce(engine, room, roster(50, -1));
+    openOnce(*channel, {});
+    openOnce(*room, roster(50, -1));
     QList<double> empty, full;
     for (int r = 0; r < rounds; ++r) {
-        empty.append(openOnce(engine, channel, {}));
-        full.append(openOnce(engine, room, roster(50, r)));
+        empty.append(openOnce(*channel, {}));
+        full.append(openOnce(*room, roster(50, r)));
     }
     std::printf("game_room_open rounds=%d empty_channel_ms=%.2f fifty_players_ms=%.2f ratio=%.2f\n", rounds,
                 median(empty), median(full), median(full) / median(empty));
