@@ -94,6 +94,7 @@ int main(int argc, char **argv)
         });
         SilentGateway gateway;
         MessagesNotifier store(u"c1"_s, gateway, [&] { return std::optional<User>(me); });
+        store.markActive(true); // on screen: a store in the background keeps only its newest page
         QCoreApplication::processEvents();
         const long before = residentKiB();
         const double feed = microsecondsPer([&] {

@@ -562,13 +562,23 @@ private slots:
         QCOMPARE(acks.last()->body[u"last_message_id"_s].toString(), u"2"_s);
 
         f.gateway.emitEvent(kTopic, u"new_message"_s, messageJson(u"3"_s));
+        QTRY_COMPARE(int(f.gateway.made(u"POST"_s, kAck).size()), initialAcks + 2);
         acks = f.gateway.made(u"POST"_s, kAck);
-        QCOMPARE(int(acks.size()), initialAcks + 2);
         QCOMPARE(acks.last()->body[u"last_message_id"_s].toString(), u"3"_s);
 
+        // A burst that arrives in one go is acknowledged once, by its newest message.
+        for (const QString &id : {u"4"_s, u"5"_s, u"6"_s})
+            f.gateway.emitEvent(kTopic, u"new_message"_s, messageJson(id));
+        QTRY_COMPARE(int(f.gateway.made(u"POST"_s, kAck).size()), initialAcks + 3);
+        QCoreApplication::processEvents();
+        acks = f.gateway.made(u"POST"_s, kAck);
+        QCOMPARE(int(acks.size()), initialAcks + 3);
+        QCOMPARE(acks.last()->body[u"last_message_id"_s].toString(), u"6"_s);
+
         f.store->markActive(false);
-        f.gateway.emitEvent(kTopic, u"new_message"_s, messageJson(u"4"_s));
-        QCOMPARE(int(f.gateway.made(u"POST"_s, kAck).size()), initialAcks + 2);
+        f.gateway.emitEvent(kTopic, u"new_message"_s, messageJson(u"7"_s));
+        QCoreApplication::processEvents();
+        QCOMPARE(int(f.gateway.made(u"POST"_s, kAck).size()), initialAcks + 3);
     }
 
     // A channel away from the screen keeps only its newest page, however busy it is; the one on

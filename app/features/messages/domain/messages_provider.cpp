@@ -6,6 +6,7 @@
 #include "core/state/app_container.h"
 #include "shared/models/json_format_error.h"
 
+#include <QAccessible>
 #include <QDateTime>
 #include <QDebug>
 #include <QJsonArray>
@@ -613,7 +614,9 @@ void MessagesNotifier::_handleNewMessage(const QJsonObject &payload)
         _append(*incoming);
         if (incoming->type == MessageType::system) {
             emit systemNotice(incoming->content);
-        } else {
+        } else if (QAccessible::isActive()
+                   && isSignalConnected(QMetaMethod::fromSignal(&MessagesNotifier::spokenNotice))) {
+            // Words for a screen reader cost a Markdown pass per message: only when one listens.
             // One's own messages from another device are not news to the person at this one.
             const std::optional<User> me = m_currentUser();
             if (!me || incoming->authorId != me->id)
@@ -622,8 +625,13 @@ void MessagesNotifier::_handleNewMessage(const QJsonObject &payload)
                                   false);
         }
     }
-    if (m_active)
-        _ackChannel(incoming->id);
+    if (m_active) {
+        const bool queued = !m_pendingAck.isEmpty();
+        m_pendingAck = incoming->id;
+        if (!queued)
+            QMetaObject::invokeMethod(this, [this] { _ackChannel(std::exchange(m_pendingAck, QString())); },
+                                      Qt::QueuedConnection);
+    }
 }
 
 void MessagesNotifier::_handleMessageUpdated(const QJsonObject &payload)

@@ -197,6 +197,9 @@ private:
     bool m_hasMore = true;
     bool m_loadingMore = false;
     bool m_active = false;
+    // The newest message that arrived on screen and still waits for its acknowledgement: a burst
+    // of arrivals in one turn of the event loop is acknowledged once, by its newest message.
+    QString m_pendingAck;
     // Every first-page request (load, retry, reconnect) takes the next number; an answer is applied
     // only when it is newer than the one shown, so a late older answer never replaces a newer one,
     // while an answer overtaken only by a request still on its way is not thrown away.
