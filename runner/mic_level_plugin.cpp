@@ -1,11 +1,9 @@
 #include "mic_level_plugin.h"
 
-#include "features/voice/domain/voice_rules.h"
+#include "core/platform/audio_plugin.h"
 
-#include <QAudioDevice>
-#include <QAudioSource>
-#include <QMediaDevices>
 #include <QMetaObject>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -31,59 +29,19 @@ void MicLevelPlugin::onCancel()
 void MicLevelPlugin::startEngine()
 {
     stopEngine();
-    const QAudioDevice input = QMediaDevices::defaultAudioInput();
-    QAudioFormat format = input.preferredFormat();
-    // Float samples are what the level is defined on; the audio server converts for us.
-    format.setSampleFormat(QAudioFormat::Float);
-    if (format.channelCount() <= 0)
-        format.setChannelCount(1);
-    if (format.sampleRate() <= 0)
-        format.setSampleRate(48000);
     QString failure;
-    if (input.isNull())
-        failure = u"No audio input device is available."_s;
-    else if (!input.isFormatSupported(format))
-        failure = u"The audio input cannot deliver float samples."_s;
-    if (failure.isEmpty()) {
-        m_source = std::make_unique<QAudioSource>(input, format);
-        m_source->setBufferSize(kFramesPerBuffer * format.bytesPerFrame());
-        m_channels = format.channelCount();
-        m_device = m_source->start();
-        if (!m_device) {
-            failure = u"The audio input could not be started (error %1)."_s.arg(int(m_source->error()));
-            m_source.reset();
-        }
-    }
-    if (!failure.isEmpty()) {
+    AudioPlugin *audio = loadAudioPlugin(&failure);
+    if (!audio) {
         if (m_sink)
-            m_sink->error(u"ENGINE_START_FAILED"_s, failure);
+            m_sink->error(u"ENGINE_START_FAILED"_s, u"The audio input is unavailable: %1."_s.arg(failure));
         return;
     }
-    connect(m_device, &QIODevice::readyRead, this, &MicLevelPlugin::readCaptured);
-}
-
-void MicLevelPlugin::stopEngine()
-{
-    if (m_device)
-        disconnect(m_device, nullptr, this, nullptr);
-    if (m_source) {
-        m_source->stop();
-        m_source.reset();
-    }
-    m_device = nullptr;
-    m_pending.clear();
-}
-
-void MicLevelPlugin::readCaptured()
-{
-    if (!m_device)
-        return;
-    m_pending += m_device->readAll();
-    const qsizetype bufferBytes = qsizetype(kFramesPerBuffer) * m_channels * qsizetype(sizeof(float));
-    while (m_pending.size() >= bufferBytes) {
-        const auto *samples = reinterpret_cast<const float *>(m_pending.constData());
-        const double level = voice_rules::micBufferLevel(samples, kFramesPerBuffer, m_channels);
-        m_pending.remove(0, bufferBytes);
+    m_source = audio->openMicLevels(kFramesPerBuffer);
+    connect(m_source.get(), &MicLevelSource::failed, this, [this](const QString &message) {
+        if (m_sink)
+            m_sink->error(u"ENGINE_START_FAILED"_s, message);
+    });
+    connect(m_source.get(), &MicLevelSource::levelMeasured, this, [this](double level) {
         // Delivered on a later turn, like every event of a channel; dropped once nobody listens.
         QPointer<MicLevelPlugin> self(this);
         QMetaObject::invokeMethod(
@@ -93,5 +51,7 @@ void MicLevelPlugin::readCaptured()
                     self->m_sink->success(level);
             },
             Qt::QueuedConnection);
-    }
+    });
 }
+
+void MicLevelPlugin::stopEngine() { m_source.reset(); }

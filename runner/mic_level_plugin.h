@@ -2,16 +2,14 @@
 
 #include "core/platform/event_channel.h"
 
-#include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <memory>
 
-class QAudioSource;
-class QIODevice;
+class MicLevelSource;
 
 // The host's microphone level stream ("korva/mic_level"): while someone listens, the default
-// input is open and every captured buffer of 1024 frames becomes one level, RMS × 4 clamped to 1.
+// input is open (through the audio plug-in) and every captured buffer of 1024 frames becomes one
+// level, RMS × 4 clamped to 1.
 class MicLevelPlugin final : public QObject, public EventStreamHandler {
     Q_OBJECT
 
@@ -27,11 +25,7 @@ public:
 private:
     void startEngine();
     void stopEngine();
-    void readCaptured();
 
     EventSink *m_sink = nullptr;
-    std::unique_ptr<QAudioSource> m_source;
-    QPointer<QIODevice> m_device;
-    QByteArray m_pending;
-    int m_channels = 1;
+    std::unique_ptr<MicLevelSource> m_source;
 };

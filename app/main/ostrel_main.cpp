@@ -1,6 +1,7 @@
 #include "main/ostrel_main.h"
 
 #include "core/layout/window_bounds.h"
+#include "core/platform/memory_trim.h"
 #include "core/platform/caret_blink.h"
 #include "core/platform/app_lifecycle_io.h"
 #include "core/platform/key_value_store.h"
@@ -53,6 +54,7 @@ bool startRootView(WindowManager &window, const QUrl &rootView)
     g_engine = new QQmlEngine(qApp);
     g_engine->addImportPath(u"qrc:/qt/qml"_s);
     QObject::connect(g_engine, &QQmlEngine::quit, [] { quitOstrel(); });
+    MemoryTrim::install(g_engine);
 
     QQmlComponent component(g_engine, rootView);
     QObject *root = component.create();

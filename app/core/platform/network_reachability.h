@@ -23,5 +23,7 @@ public:
     explicit SystemNetworkReachability(QObject *parent = nullptr);
 
 private:
+    void watch();
+
     bool m_online = false;
 };

@@ -1,8 +1,7 @@
 #include "core/platform/notification_sound_service.h"
 
+#include "core/platform/audio_plugin.h"
 #include "core/platform/key_value_store.h"
-
-#include <QSoundEffect>
 
 using namespace Qt::StringLiterals;
 
@@ -10,28 +9,28 @@ const QUrl NotificationSoundService::notificationSound{u"qrc:/assets/sounds/noti
 const QUrl NotificationSoundService::voiceJoinSound{u"qrc:/assets/sounds/voice_join.wav"_s};
 const QUrl NotificationSoundService::voiceLeaveSound{u"qrc:/assets/sounds/voice_leave.wav"_s};
 
-SoundEffectPlayer::SoundEffectPlayer() = default;
-SoundEffectPlayer::~SoundEffectPlayer() = default;
+namespace {
 
-void SoundEffectPlayer::stop()
+class SilentPlayer final : public SoundPlayer {
+public:
+    void stop() override {}
+    void play(const QUrl &) override {}
+};
+
+std::unique_ptr<SoundPlayer> pluginPlayer()
 {
-    if (m_effect)
-        m_effect->stop();
+    if (AudioPlugin *audio = loadAudioPlugin())
+        if (auto player = audio->makeSoundPlayer())
+            return player;
+    return std::make_unique<SilentPlayer>();
 }
 
-void SoundEffectPlayer::play(const QUrl &source)
-{
-    if (!m_effect)
-        m_effect = std::make_unique<QSoundEffect>();
-    if (m_effect->source() != source)
-        m_effect->setSource(source);
-    m_effect->play();
-}
+} // namespace
 
 NotificationSoundService::NotificationSoundService(KeyValueStore &store, PlayerFactory makePlayer, QObject *parent)
     : QObject(parent)
     , m_store(store)
-    , m_makePlayer(makePlayer ? std::move(makePlayer) : PlayerFactory([] { return std::make_unique<SoundEffectPlayer>(); }))
+    , m_makePlayer(makePlayer ? std::move(makePlayer) : PlayerFactory(&pluginPlayer))
 {
 }
 

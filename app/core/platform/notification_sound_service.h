@@ -16,19 +16,6 @@ public:
     virtual void play(const QUrl &source) = 0;
 };
 
-// Plays through QSoundEffect. The effect is made on the first play, so a client that never sounds
-// never opens an audio output.
-class SoundEffectPlayer final : public SoundPlayer {
-public:
-    SoundEffectPlayer();
-    ~SoundEffectPlayer() override;
-    void stop() override;
-    void play(const QUrl &source) override;
-
-private:
-    std::unique_ptr<class QSoundEffect> m_effect;
-};
-
 // The notification sound and the voice join and leave cues, each kind on a player of its own: a
 // sound cuts off the previous one of its kind, while a notification and a voice cue may overlap.
 // Whether a kind is enabled is read from the preference store on every call, so a change in the
@@ -43,6 +30,8 @@ public:
     static const QUrl voiceJoinSound;
     static const QUrl voiceLeaveSound;
 
+    // Without a factory, players come from the audio plug-in, loaded at the first sound; without
+    // the plug-in the client stays silent.
     explicit NotificationSoundService(KeyValueStore &store, PlayerFactory makePlayer = {}, QObject *parent = nullptr);
     ~NotificationSoundService() override;
 

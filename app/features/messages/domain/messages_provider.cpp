@@ -3,6 +3,7 @@
 #include "features/messages/domain/markdown_document.h"
 #include "features/messages/domain/message_rules.h"
 #include "features/messages/domain/messages_gateway.h"
+#include "core/platform/memory_trim.h"
 #include "core/state/app_container.h"
 #include "shared/models/json_format_error.h"
 
@@ -559,8 +560,10 @@ void MessagesNotifier::markActive(bool active)
         m_active = active;
         emit activeChanged();
     }
-    if (!active)
+    if (!active) {
         _keepNewestPage();
+        MemoryTrim::request();
+    }
     if (active && m_status == Status::data && !m_rows.isEmpty())
         _ackChannel(m_rows.last().id);
 }
