@@ -1,3 +1,4 @@
+#include "core/platform/clock.h"
 #include "features/messages/domain/messages_gateway.h"
 #include "features/messages/domain/messages_provider.h"
 
@@ -78,6 +79,7 @@ double microsecondsPer(F &&run)
 
 int main(int argc, char **argv)
 {
+    Clock::pinLocalZone(); // as the host does at start
     QCoreApplication app(argc, argv);
     const QList<QByteArray> input = frames();
     User me;

@@ -1,5 +1,6 @@
 #include "host.h"
 
+#include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/platform/window_manager.h"
 #include "main/ostrel_main.h"
@@ -36,6 +37,7 @@ int runOstrelHost(int &argc, char **argv, const std::function<void(QQuickWindow 
     QApplication::setOrganizationName(QStringLiteral("Ostrel"));
     QApplication::setDesktopFileName(QStringLiteral("ostrel"));
     chooseRenderer();
+    Clock::pinLocalZone();
     // Widgets only for the tray menu; every screen is Qt Quick.
     QApplication app(argc, argv);
     // Closing the window is the client's decision (tray or quit), never the toolkit's.

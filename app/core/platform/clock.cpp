@@ -1,6 +1,7 @@
 #include "core/platform/clock.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -44,4 +45,14 @@ Clock &Clock::system()
 {
     static SystemClock clock;
     return clock;
+}
+
+void Clock::pinLocalZone()
+{
+#if defined(Q_OS_UNIX)
+    if (qEnvironmentVariableIsSet("TZ"))
+        return;
+    if (QFileInfo::exists(QStringLiteral("/etc/localtime")))
+        qputenv("TZ", ":/etc/localtime");
+#endif
 }
