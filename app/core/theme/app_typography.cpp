@@ -6,6 +6,10 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 
+#if OSTREL_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 AppTypography::AppTypography(AppTheme &theme, QObject *parent)
@@ -28,6 +32,20 @@ void AppTypography::installFonts()
     if (done)
         return;
     done = true;
+#if OSTREL_FONTCONFIG
+    // Debian installs the icon font also as WOFF and WOFF2 web fonts, and fontconfig prefers those:
+    // FreeType then inflates the Brotli-packed file at every start (about 7 % of it). Ours is the
+    // plain TrueType of the same font. Set up before the font database is first read, so the rule
+    // applies when the font list is built; if it was built already, nothing changes.
+    if (FcConfig *config = FcInitLoadConfig()) {
+        static const char rule[] = "<fontconfig><selectfont><rejectfont><glob>*MaterialIcons*.woff</glob>"
+                                   "<glob>*MaterialIcons*.woff2</glob></rejectfont></selectfont></fontconfig>";
+        if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8 *>(rule), FcFalse)
+            && FcConfigBuildFonts(config))
+            FcConfigSetCurrent(config);
+        FcConfigDestroy(config);
+    }
+#endif
     for (const auto *file : {":/fonts/Inter-Regular.otf", ":/fonts/Inter-Medium.otf", ":/fonts/Inter-SemiBold.otf",
                              ":/fonts/Inter-Bold.otf", ":/fonts/MaterialIcons-Regular.ttf"}) {
         QFontDatabase::addApplicationFont(QString::fromLatin1(file));
