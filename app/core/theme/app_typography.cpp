@@ -46,10 +46,15 @@ void AppTypography::installFonts()
         FcConfigDestroy(config);
     }
 #endif
-    for (const auto *file : {":/fonts/Inter-Regular.otf", ":/fonts/Inter-Medium.otf", ":/fonts/Inter-SemiBold.otf",
-                             ":/fonts/Inter-Bold.otf", ":/fonts/MaterialIcons-Regular.ttf"}) {
-        QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+    // Our copies of the text face are for systems without it: where it is installed (font
+    // packages ship every weight), fontconfig picks the installed files anyway, and reading ours
+    // would only cost the start their parsing.
+    if (!QFontDatabase::hasFamily(fontFamily())) {
+        for (const auto *file : {":/fonts/Inter-Regular.otf", ":/fonts/Inter-Medium.otf", ":/fonts/Inter-SemiBold.otf",
+                                 ":/fonts/Inter-Bold.otf"})
+            QFontDatabase::addApplicationFont(QString::fromLatin1(file));
     }
+    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
     QFont::insertSubstitutions(fontFamily(), {emojiFamily()});
     QFont base(fontFamily());
     base.setPixelSize(13);
