@@ -6,7 +6,9 @@ Both programs print their resident memory at their first frame and end there, so
 the whole process is the time to the first frame. They run in turn (A B A B ...) so that drift of a
 shared machine hits both alike; medians and the median of pairwise ratios are reported.
 
-    DISPLAY=:99 bench/startup.py [--build build] [--runs 15]
+    DISPLAY=:99 bench/startup.py [--build build] [--runs 15] [--floor-software]
+
+Both run on a session bus, as on a desktop (the script starts one when there is none).
 
 With --signed-in it measures a returning user instead: the demo backend runs, a first start signs in
 (the session goes to a fresh keyring), then every timed start restores that session and ends at
@@ -67,7 +69,13 @@ def main():
     parser.add_argument("--build", default="build")
     parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--signed-in", action="store_true")
+    parser.add_argument("--floor-software", action="store_true",
+                        help="draw the bare window with Qt Quick's software renderer too, as the client does without a GPU")
     args = parser.parse_args()
+    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        # A desktop session always has its message bus. Without one, every start of the client would
+        # launch a bus of its own (libdbus's X11 autolaunch, twice), which no user's start pays.
+        os.execvp("dbus-run-session", ["dbus-run-session", "--", sys.executable, *sys.argv])
     if not os.environ.get("DISPLAY") and not os.environ.get("WAYLAND_DISPLAY"):
         sys.exit("needs a display (e.g. Xvfb :99 & DISPLAY=:99)")
     env = dict(os.environ)
@@ -99,10 +107,11 @@ def main():
         env["OSTREL_BENCH_CHANNEL"] = general_channel(base)
         ostrel = [signed_in]
     floor = [os.path.join(args.build, "bench", "bench_startup_floor")]
-    run(ostrel, env), run(floor, env)  # warm the page cache for both
+    floor_env = {**env, "QT_QUICK_BACKEND": "software"} if args.floor_software else env
+    run(ostrel, env), run(floor, floor_env)  # warm the page cache for both
     rows = []
     for _ in range(args.runs):
-        rows.append((run(ostrel, env), run(floor, env)))
+        rows.append((run(ostrel, env), run(floor, floor_env)))
     a_wall = [a[0] for a, _ in rows]
     b_wall = [b[0] for _, b in rows]
     a_rss = [a[1] for a, _ in rows]
