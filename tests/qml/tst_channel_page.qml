@@ -38,7 +38,16 @@ Item {
         function waitForLoaded(page, channelId) {
             tryVerify(() => page.screen !== null && page.screen.channelId === channelId)
             tryVerify(() => page.screen.status === "data" && page.screen.messageList.count >= 30)
-            wait(50)
+            // Rows beyond the view are finished over the next frames: wait until the list stops
+            // moving, so that the pointer lands on the row it aims at.
+            const list = page.screen.messageList
+            let lastHeight = -1
+            let steady = 0
+            tryVerify(() => {
+                steady = list.contentHeight === lastHeight ? steady + 1 : 0
+                lastHeight = list.contentHeight
+                return steady >= 3 && pinnedAtTheNewestEnd(list)
+            }, 5000, "the list settles at its newest end")
         }
         function lastRow(screen) {
             const list = screen.messageList
@@ -81,7 +90,7 @@ Item {
             a.messageList.flick(0, 6000)
             tryVerify(() => !a.messageList.moving)
             verify(!a.messageList.pinnedToBottom)
-            a.searchDialog.open()
+            a.openSearch()
             tryVerify(() => a.searchDialog.opened)
             const queryA = findChild(a.searchDialog.contentItem, "searchQuery")
             queryA.text = "deploy"
@@ -97,7 +106,7 @@ Item {
             verify(!b.editTarget)
             verify(!findChild(b, "editBanner").visible)
             tryVerify(() => pinnedAtTheNewestEnd(b.messageList))
-            b.searchDialog.open()
+            b.openSearch()
             tryVerify(() => b.searchDialog.opened)
             compare(findChild(b.searchDialog.contentItem, "searchQuery").text, "")
             b.searchDialog.close()
@@ -125,6 +134,33 @@ Item {
             verify(findChild(page.screen, "editBanner").visible)
             tryCompare(page.screen.composerItem.field, "text", "message 29 of b")
             page.screen.store.setEditTarget(null)
+        }
+
+        // The search dialog is made when first asked for: the window's search chord still opens it
+        // with the keyboard in its field, Escape closes it, and it comes back as it was left.
+        function test_searchChordOpensTheChannelsSearch() {
+            const page = openPage("channel-s")
+            const screen = page.screen
+            CommandPaletteModule.channelSearchRequested("s")
+            const dialog = screen.searchDialog
+            verify(dialog !== null)
+            tryVerify(() => dialog.opened)
+            const query = findChild(dialog.contentItem, "searchQuery")
+            tryVerify(() => query.activeFocus)
+            keyClick(Qt.Key_D)
+            compare(query.text, "d")
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !dialog.visible)
+            // Another channel's request leaves this one's dialog shut.
+            CommandPaletteModule.channelSearchRequested("elsewhere")
+            wait(20)
+            verify(!dialog.visible)
+            CommandPaletteModule.channelSearchRequested("s")
+            tryVerify(() => dialog.opened)
+            verify(screen.searchDialog === dialog)
+            compare(query.text, "d")
+            dialog.close()
+            tryVerify(() => !dialog.visible)
         }
 
         function test_replyAndEditBannersAreDrawnOnce() {
@@ -189,6 +225,8 @@ Item {
             const row = lastRow(page.screen)
             // A right click near the bottom edge of the newest message, the user's own.
             mouseClick(row, 100, row.height - 4, Qt.RightButton)
+            // The menu is made when it first opens.
+            tryVerify(() => findChild(list, "messageMenu") !== null)
             const menu = findChild(list, "messageMenu")
             tryVerify(() => menu.opened)
             const edit = findChild(menu, "editItem")

@@ -46,6 +46,10 @@ Item {
             wait(50)
             return list
         }
+        function menuOpened(list) {
+            const menu = findChild(list, "messageMenu")
+            return menu !== null && menu.opened
+        }
         function shownKeys(menu) {
             const keys = []
             for (let i = 0; i < menu.count; ++i) {
@@ -80,8 +84,8 @@ Item {
             const menu = target.openMenu
             compare(shownKeys(menu), data.keys)
             compare(menu.displayName, data.header)
-            // The message's own menu stays shut.
-            verify(!findChild(list, "messageMenu").opened)
+            // The message's own menu stays shut (it is made only when it first opens).
+            verify(!menuOpened(list))
             keyClick(Qt.Key_Escape)
             tryVerify(() => target.openMenu === null)
             // The keyboard is back on the author.
@@ -112,13 +116,13 @@ Item {
             mouseClick(target, 4, 4, Qt.RightButton)
             tryVerify(() => target.openMenu !== null && target.openMenu.opened)
             compare(shownKeys(target.openMenu), ["viewProfile", "sendMessage", "copyId", "block"])
-            verify(!findChild(list, "messageMenu").opened)
+            verify(!menuOpened(list))
             keyClick(Qt.Key_Escape)
             tryVerify(() => target.openMenu === null)
 
             // Elsewhere on the row, the message's menu as before.
             mouseClick(row, row.width / 2, row.height - 4, Qt.RightButton)
-            tryVerify(() => findChild(list, "messageMenu").opened)
+            tryVerify(() => menuOpened(list))
             keyClick(Qt.Key_Escape)
         }
     }

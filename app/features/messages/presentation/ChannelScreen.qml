@@ -35,7 +35,8 @@ Item {
     // The composer of a text channel, once built; it writes to this screen's channel and store.
     readonly property var composerItem: composerSlot.item
     readonly property alias messageList: list
-    readonly property alias searchDialog: searchDialog
+    // The search dialog, once it has been opened (it is made on first use).
+    readonly property var searchDialog: searchSlot.item
 
     // Reading: the channel is marked read once after the next frame, and again for a new id.
     Timer {
@@ -70,24 +71,34 @@ Item {
         function onSpokenNotice(text, urgent) { Announcer.say(text, urgent) }
     }
 
+    function openSearch() {
+        searchSlot.active = true
+        const dialog = searchSlot.item as SearchDialog
+        if (!dialog.opened)
+            dialog.open()
+    }
+
     // Ctrl+F anywhere in the window searches the open channel.
     Connections {
         target: CommandPaletteModule
         function onChannelSearchRequested(channelId: string) {
-            if (channelId === screen.channelId && !searchDialog.opened)
-                searchDialog.open()
+            if (channelId === screen.channelId)
+                screen.openSearch()
         }
     }
-    SearchDialog {
-        id: searchDialog
-        objectName: "searchDialog"
-        channelId: screen.channelId
+    // Most visits never search: the dialog is made the first time it is asked for, then kept, so
+    // what was typed in it stays with this channel.
+    Loader {
+        id: searchSlot
+        active: false
+        sourceComponent: SearchDialog { objectName: "searchDialog" }
     }
+    Binding { target: searchSlot.item; property: "channelId"; value: screen.channelId; when: searchSlot.item !== null }
 
     ChannelAppBar {
         id: appBar
         anchors { left: parent.left; right: parent.right; top: parent.top }
-        onSearchRequested: searchDialog.open()
+        onSearchRequested: screen.openSearch()
         channelName: screen.channelName
         channelType: screen.channelType
         cached: screen.channelCached
@@ -119,45 +130,30 @@ Item {
                 width: parent.width
                 height: parent.height - typing.height - replyBanner.height - editBanner.height - composerSlot.height
 
-                MessageSkeleton {
+                // The placeholder, the failure and the empty channel are made only while they show:
+                // a history already at hand opens with none of them.
+                Loader {
                     anchors.fill: parent
-                    visible: screen.status === "loading"
+                    active: screen.status === "loading"
+                    visible: active
+                    sourceComponent: MessageSkeleton {}
                 }
 
-                Column {
-                    objectName: "loadError"
+                Loader {
                     anchors.centerIn: parent
                     width: Math.min(parent.width - 48, 420)
-                    visible: screen.status === "error"
-                    spacing: 8
-                    MaterialIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 32; color: AppTheme.colors.danger }
-                    AppText {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        text: "Failed to load messages"
-                        textStyle: AppTypography.titleMedium
-                    }
-                    AppText {
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        text: screen.status === "error" ? FriendlyErrors.friendlyApiError(screen.store.error) : ""
-                        textStyle: AppTypography.bodySmall
-                        wrapMode: Text.Wrap
-                        maximumLineCount: 3
-                        elide: Text.ElideRight
-                    }
-                    AppButton {
-                        objectName: "retryLoad"
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        kind: "outlined"
-                        text: "Retry"
-                        onClicked: screen.store.refresh()
-                    }
+                    active: screen.status === "error"
+                    visible: active
+                    sourceComponent: HistoryLoadError {}
+                    onLoaded: item.store = Qt.binding(() => screen.store)
                 }
 
-                EmptyChannel {
+                Loader {
                     anchors.fill: parent
-                    visible: screen.status === "data" && list.count === 0
-                    channelName: screen.channelName
+                    active: screen.status === "data" && list.count === 0
+                    visible: active
+                    sourceComponent: EmptyChannel {}
+                    onLoaded: item.channelName = Qt.binding(() => screen.channelName)
                 }
 
                 MessageList {

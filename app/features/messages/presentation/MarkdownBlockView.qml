@@ -3,7 +3,9 @@ import Ostrel
 
 // One block of a message: text, heading, quote, list item, code, table, rule or image. Quotes and
 // list items are indented by their depth; quoted blocks sit on the raised surface with an accent bar.
-Item {
+// A block at the left edge outside any quote, the common case, is its part alone, with no frame
+// around it.
+Loader {
     id: view
     property var block
     readonly property string kind: block ? block.kind : "paragraph"
@@ -11,49 +13,35 @@ Item {
     readonly property int listDepth: block ? block.listDepth : 0
     readonly property real indent: quoteDepth * 12 + Math.max(0, listDepth - (kind === "listItem" ? 1 : 0)) * 20
                                    + (kind !== "listItem" && listDepth > 0 ? 20 : 0)
-
-    implicitHeight: (kind === "rule" ? 9 : loader.implicitHeight) + (quoteDepth > 0 ? 8 : 0)
-
-    Rectangle {
-        visible: view.quoteDepth > 0
-        anchors.fill: parent
-        color: AppTheme.colors.surfaceRaised
-        Rectangle {
-            width: 4
-            height: parent.height
-            color: AppTheme.colors.accent
+    readonly property bool framed: kind === "rule" || quoteDepth > 0 || indent > 0
+    readonly property Component part: {
+        switch (kind) {
+        case "rule": return null
+        case "code": return codeBlock
+        case "table": return tableBlock
+        case "image": return imageBlock
+        case "listItem": return listItem
+        default: return textBlock
         }
     }
 
-    Rectangle {
-        visible: view.kind === "rule"
-        y: 4
-        width: parent.width
-        height: 1
-        color: AppTheme.colors.border
-    }
-
-    Loader {
-        id: loader
-        x: view.indent + (view.quoteDepth > 0 ? 4 : 0)
-        y: view.quoteDepth > 0 ? 4 : 0
-        width: view.width - x
-        active: view.kind !== "rule"
-        sourceComponent: {
-            switch (view.kind) {
-            case "code": return codeBlock
-            case "table": return tableBlock
-            case "image": return imageBlock
-            case "listItem": return listItem
-            default: return textBlock
-            }
+    sourceComponent: framed ? framedBlock : part
+    // A loaded part cannot see this view: what it shows is handed to it once it is made. A view
+    // keeps its block for its whole life (a changed message makes new views).
+    onLoaded: {
+        item.block = block
+        if (framed) {
+            item.quoteDepth = quoteDepth
+            item.indent = indent
+            item.rule = kind === "rule"
+            item.part = part
         }
     }
-    Binding { target: loader.item; property: "block"; value: view.block; when: loader.item !== null }
 
     Component { id: textBlock; MarkdownTextBlock {} }
     Component { id: listItem; MarkdownListItem {} }
     Component { id: codeBlock; MarkdownCodeBlock {} }
     Component { id: tableBlock; MarkdownTable {} }
     Component { id: imageBlock; MarkdownImage {} }
+    Component { id: framedBlock; MarkdownBlockFrame {} }
 }

@@ -28,13 +28,13 @@ Item {
     readonly property bool hovered: hover.hovered
     readonly property bool sending: message ? message.isSending : false
     readonly property bool failed: message ? message.isFailed : false
-    readonly property string authorName: MessageView.authorName(message)
-    readonly property var githubCard: message ? MessageView.githubCard(message.metadata) : ({})
-    readonly property var cs2Card: message ? MessageView.cs2Card(message.metadata) : ({})
-    readonly property bool hasGithubCard: githubCard.title !== undefined
-    readonly property bool hasCs2Card: cs2Card.stateText !== undefined
-    readonly property bool hasAgentCard: message ? AgentModule.canRender(message.metadata) : false
-    readonly property bool cardReplacesText: (hasGithubCard || hasCs2Card || hasAgentCard) && !sending && !failed
+    readonly property var metadata: message ? message.metadata : null
+    readonly property bool hasCard: metadata !== null && metadata !== undefined
+                                   && (MessageView.hasCard(metadata) || AgentModule.canRender(metadata))
+    readonly property bool cardReplacesText: hasCard && !sending && !failed
+    // Anything after the text: most messages have none, so most rows make no holder for it.
+    readonly property bool hasExtras: !!message && (failed || hasCard || message.attachments.length > 0
+                                                    || message.reactions.length > 0)
 
     implicitHeight: body.y + body.height + 2
     Accessible.role: Accessible.ListItem
@@ -56,89 +56,44 @@ Item {
         onTapped: point => row.menuRequested(row, point.position.x, point.position.y)
     }
 
-    // Left gutter: the avatar, or the clock of a grouped message. The author's picture and name open
-    // the person menu.
-    UserContextMenuTarget {
-        objectName: "authorAvatar"
-        // Tab reaches the author only on the row with the keyboard's focus, so Tab from the list lands
-        // on the message it is on.
-        activeFocusOnTab: row.focused
-        userId: row.message ? row.message.authorId : ""
-        displayName: row.authorName
-        username: row.message && row.message.authorUsername ? row.message.authorUsername : ""
-        avatarUrl: row.message && row.message.authorAvatarUrl ? row.message.authorAvatarUrl : ""
-        serverId: AppContainer.serverSession.selectedServerId
-        visible: !row.grouped
-        Accessible.ignored: true
+    // The first message of a group: the avatar in the left gutter and the header line. Grouped
+    // messages make neither.
+    Loader {
+        id: author
+        active: !row.grouped
+        visible: active
         x: 16
         y: 16
-        UserAvatar {
-            size: 36
-            userId: row.message ? row.message.authorId : ""
-            displayName: row.message ? (row.message.authorDisplayName || row.message.authorUsername || "?") : "?"
-            avatarUrl: row.message && row.message.authorAvatarUrl ? row.message.authorAvatarUrl : ""
-            Accessible.ignored: true
-        }
+        width: row.width - 32
+        sourceComponent: MessageAuthor {}
+        // A loaded part cannot see this row: it is handed the row once made.
+        onLoaded: item.row = row
     }
-    AppText {
-        objectName: "gutterClock"
-        visible: row.grouped && (row.hovered || row.alwaysShowTimestamps)
+    // A grouped message's clock in the gutter, while pointed at or when timestamps always show.
+    Loader {
+        id: gutterClock
+        active: row.grouped && (row.hovered || row.alwaysShowTimestamps)
+        visible: active
         x: 16
         y: 4
-        width: 40
-        horizontalAlignment: Text.AlignHCenter
-        text: row.message ? MessageView.clock(row.message.createdAt, row.clock24h) : ""
-        textStyle: AppTypography.labelSmall
-        lineHeight: 1
-        font.letterSpacing: 0
+        sourceComponent: AppText {
+            objectName: "gutterClock"
+            width: 40
+            horizontalAlignment: Text.AlignHCenter
+            textStyle: AppTypography.labelSmall
+            lineHeight: 1
+            font.letterSpacing: 0
+        }
+        onLoaded: item.text = Qt.binding(() => row.message ? MessageView.clock(row.message.createdAt, row.clock24h) : "")
     }
 
     Column {
         id: body
         x: 16 + 40 + 12
-        y: row.grouped ? 2 : 16
+        // Under the header's line, as if it were the first item of this column.
+        y: row.grouped ? 2 : 16 + author.height + body.spacing
         width: row.width - x - 16
         spacing: 4
-
-        Row {
-            objectName: "header"
-            visible: !row.grouped
-            spacing: 8
-            UserContextMenuTarget {
-                id: authorLabel
-                objectName: "authorName"
-                activeFocusOnTab: row.focused
-                userId: row.message ? row.message.authorId : ""
-                displayName: row.authorName
-                username: row.message && row.message.authorUsername ? row.message.authorUsername : ""
-                avatarUrl: row.message && row.message.authorAvatarUrl ? row.message.authorAvatarUrl : ""
-                serverId: AppContainer.serverSession.selectedServerId
-                AppText {
-                    text: row.authorName
-                    textStyle: AppTypography.titleSmall
-                    color: Identity.color(row.message ? row.message.authorId : "")
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    lineHeight: 1
-                }
-            }
-            AppText {
-                objectName: "timestamp"
-                anchors.baseline: authorLabel.baseline
-                text: row.message ? MessageView.timestamp(row.message.createdAt, row.clock24h) : ""
-                textStyle: AppTypography.labelSmall
-                font.letterSpacing: 0
-                lineHeight: 1
-            }
-            AppText {
-                visible: !!row.message && row.message.editedAt !== null && row.message.editedAt !== undefined
-                anchors.baseline: authorLabel.baseline
-                text: "(edited)"
-                textStyle: AppTypography.labelSmall
-                font.letterSpacing: 0
-                lineHeight: 1
-            }
-        }
 
         // Reply preview.
         Loader {
@@ -148,10 +103,11 @@ Item {
             visible: active
             width: parent.width
             sourceComponent: ReplyPreview {}
+            onLoaded: item.quoted = Qt.binding(() => replyLoader.quoted)
         }
-        Binding { target: replyLoader.item; property: "quoted"; value: replyLoader.quoted; when: replyLoader.item !== null }
 
         MessageContent {
+            objectName: "messageContent"
             visible: !row.cardReplacesText
             width: parent.width
             opacity: row.sending ? 0.6 : row.failed ? 0.5 : 1
@@ -160,76 +116,12 @@ Item {
         }
 
         Loader {
-            id: failedLineLoader
-            objectName: "failedLine"
-            active: row.failed
-            visible: active
-            sourceComponent: FailedSendLine {}
-        }
-        Connections {
-            target: failedLineLoader.item as FailedSendLine
-            function onRetryRequested() { if (row.message.nonce) row.retryRequested(row.message.nonce) }
-            function onDismissRequested() { if (row.message.nonce) row.dismissRequested(row.message.nonce) }
-        }
-        // What the loaded parts show is handed in by bindings: a loaded part cannot see this row.
-        Loader {
-            id: githubCardLoader
-            active: row.hasGithubCard
-            visible: active
-            width: item ? Math.min((item as Item).implicitWidth, parent.width) : 0
-            sourceComponent: GithubEventCard {}
-        }
-        Binding { target: githubCardLoader.item; property: "info"; value: row.githubCard; when: githubCardLoader.item !== null }
-        Loader {
-            id: cs2CardLoader
-            active: row.hasCs2Card
-            visible: active
-            width: item ? Math.min((item as Item).implicitWidth, parent.width) : 0
-            sourceComponent: Cs2MatchCard {}
-        }
-        Binding { target: cs2CardLoader.item; property: "info"; value: row.cs2Card; when: cs2CardLoader.item !== null }
-
-        Loader {
-            id: agentCardLoader
-            active: row.hasAgentCard
+            objectName: "messageExtras"
+            active: row.hasExtras
             visible: active
             width: parent.width
-            sourceComponent: AgentCard {}
-        }
-        Binding {
-            target: agentCardLoader.item; property: "metadata"; when: agentCardLoader.item !== null
-            value: row.hasAgentCard ? row.message.metadata : null
-        }
-
-        Loader {
-            id: attachmentsLoader
-            active: !!row.message && row.message.attachments.length > 0
-            visible: active
-            sourceComponent: AttachmentList {}
-        }
-        Binding {
-            target: attachmentsLoader.item; property: "attachments"; when: attachmentsLoader.item !== null
-            value: row.message ? row.message.attachments : []
-        }
-        Binding { target: attachmentsLoader.item; property: "autoEmbedImages"; value: row.autoEmbedImages; when: attachmentsLoader.item !== null }
-        Binding { target: attachmentsLoader.item; property: "imageEmbedWidth"; value: row.imageEmbedWidth; when: attachmentsLoader.item !== null }
-
-        Loader {
-            id: reactionsLoader
-            active: !!row.message && row.message.reactions.length > 0
-            visible: active
-            width: parent.width
-            sourceComponent: ReactionBar {}
-        }
-        Binding {
-            target: reactionsLoader.item; property: "reactions"; when: reactionsLoader.item !== null
-            value: row.message ? row.message.reactions : []
-        }
-        Binding { target: reactionsLoader.item; property: "currentUserId"; value: row.currentUserId; when: reactionsLoader.item !== null }
-        Connections {
-            target: reactionsLoader.item as ReactionBar
-            function onToggled(emoji: string) { row.reactionToggled(emoji) }
-            function onAddRequested() { row.reactionPickerRequested(reactionsLoader.item) }
+            sourceComponent: MessageExtras {}
+            onLoaded: item.row = row
         }
     }
 
@@ -242,11 +134,11 @@ Item {
         visible: active
         anchors { right: parent.right; rightMargin: 16; top: parent.top; topMargin: row.grouped ? -8 : 4 }
         sourceComponent: MessageActions {}
-    }
-    Connections {
-        target: toolbarLoader.item as MessageActions
-        function onReactRequested() { row.reactionPickerRequested(toolbarLoader.item) }
-        function onReplyRequested() { row.replyRequested() }
-        function onMoreRequested() { row.menuRequested(toolbarLoader.item, 0, toolbarLoader.height) }
+        onLoaded: {
+            const bar = item as MessageActions
+            bar.reactRequested.connect(() => row.reactionPickerRequested(bar))
+            bar.replyRequested.connect(() => row.replyRequested())
+            bar.moreRequested.connect(() => row.menuRequested(bar, 0, toolbarLoader.height))
+        }
     }
 }

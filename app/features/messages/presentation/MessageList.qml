@@ -125,7 +125,14 @@ ListView {
         }
     }
 
+    // The message menu and the reaction picker, once made: most visits open neither, so each is
+    // made on its first use and then kept.
+    readonly property var messageMenu: menuSlot.item
+    readonly property var reactionPicker: pickerSlot.item
+
     function openMenu(message, anchor, x, y) {
+        menuSlot.active = true
+        const menu = menuSlot.item as MessageContextMenu
         menu.message = message
         menu.isAuthor = message.authorId === currentUserId && currentUserId !== ""
         const p = anchor.mapToItem(list, x, y)
@@ -139,24 +146,30 @@ ListView {
         menu.open()
     }
     function openReactionPicker(message, anchor) {
-        picker.target = message
+        pickerSlot.active = true
+        const picker = pickerSlot.item as EmojiPickerPopup
+        pickerSlot.target = message
         picker.open()
     }
 
-    MessageContextMenu {
-        id: menu
-        objectName: "messageMenu"
-        parent: list
-        onCopyRequested: MessageView.copyText(message.content)
-        onEditRequested: {
-            const target = message
-            editLater.target = target
-            editLater.restart()
+    Loader {
+        id: menuSlot
+        active: false
+        sourceComponent: MessageContextMenu { objectName: "messageMenu" }
+        // A loaded part cannot see this list: it is wired to it once made.
+        onLoaded: {
+            const menu = item as MessageContextMenu
+            menu.parent = list
+            menu.copyRequested.connect(() => MessageView.copyText(menu.message.content))
+            menu.editRequested.connect(() => {
+                // The edit starts after the menu has closed.
+                editLater.target = menu.message
+                editLater.restart()
+            })
+            menu.deleteRequested.connect(() => list.store.remove(menu.message.id))
+            menu.closed.connect(() => list.forceActiveFocus())
         }
-        onDeleteRequested: list.store.remove(message.id)
-        onClosed: list.forceActiveFocus()
     }
-    // The edit starts after the menu has closed.
     Timer {
         id: editLater
         property var target
@@ -164,11 +177,15 @@ ListView {
         onTriggered: list.store.setEditTarget(target)
     }
     // "Add reaction" offers every emoji, as the composer's picker does.
-    EmojiPickerPopup {
-        id: picker
-        objectName: "reactionPicker"
+    Loader {
+        id: pickerSlot
         property var target
-        onPicked: emoji => list.store.addReaction(target.id, emoji)
-        onClosed: list.forceActiveFocus()
+        active: false
+        sourceComponent: EmojiPickerPopup { objectName: "reactionPicker" }
+        onLoaded: {
+            const picker = item as EmojiPickerPopup
+            picker.picked.connect(emoji => list.store.addReaction(pickerSlot.target.id, emoji))
+            picker.closed.connect(() => list.forceActiveFocus())
+        }
     }
 }

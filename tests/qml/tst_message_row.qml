@@ -1,0 +1,146 @@
+import QtQuick
+import QtTest
+import Ostrel
+
+// One message row while its message changes under it: what may follow the text (the failed-send
+// line, a card, attachments, reactions) appears when the message gains it and goes when it loses it;
+// those parts still raise the row's signals; the author's header is made for a group's first row only.
+Item {
+    id: root
+    width: 600
+    height: 400
+
+    function json(extra) {
+        const m = { id: "m1", channel_id: "c", author_id: "u-a", author_display_name: "Ada",
+                    content: "plain words", created_at: new Date().toISOString() }
+        for (const key in extra)
+            m[key] = extra[key]
+        return m
+    }
+
+    Component {
+        id: previewComponent
+        MessageListPreview {}
+    }
+    Component {
+        id: groupingComponent
+        MessageGroupingModel {}
+    }
+    Component {
+        id: rowComponent
+        MessageBubble { width: 600 }
+    }
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
+    TestCase {
+        name: "MessageRow"
+        when: windowShown
+
+        // A message value as the store hands it to a row.
+        function messageValue(extra) {
+            const preview = createTemporaryObject(previewComponent, root, { messages: [root.json(extra)] })
+            const model = createTemporaryObject(groupingComponent, root, { messages: preview })
+            return model.messageAt(0)
+        }
+        function makeRow(extra, grouped) {
+            const row = createTemporaryObject(rowComponent, root, { message: messageValue(extra), grouped: grouped })
+            verify(row !== null)
+            return row
+        }
+        function spy(target, signalName) {
+            return createTemporaryObject(spyComponent, root, { target: target, signalName: signalName })
+        }
+        // Items under `item` that are drawn (visible all the way up, with a size) and match `wanted`.
+        function shown(item, wanted) {
+            if (!item || !item.visible)
+                return 0
+            let found = item.width > 0 && item.height > 0 && wanted(item) ? 1 : 0
+            for (let i = 0; i < item.children.length; ++i)
+                found += shown(item.children[i], wanted)
+            return found
+        }
+        function named(name) { return item => item.objectName === name }
+        function saying(text) { return item => item.text === text }
+
+        function test_partsFollowTheMessage_data() {
+            return [
+                { tag: "reactions", wanted: named("reactionChip"), textStays: true,
+                  extra: { reactions: [{ emoji: "🎉", count: 2, reacted: false, user_ids: ["u-b", "u-c"] }] } },
+                { tag: "attachment", wanted: saying("notes.txt"), textStays: true,
+                  extra: { attachments: [{ id: "a1", filename: "notes.txt", content_type: "text/plain",
+                                           size_bytes: 2048, url: "http://files.test/notes.txt" }] } },
+                { tag: "failed send", wanted: named("retryButton"), textStays: true,
+                  extra: { is_failed: true, nonce: "n-1" } },
+                { tag: "card", wanted: saying("CI passed"), textStays: false,
+                  extra: { metadata: { kind: "event", event: "check_run", name: "CI", conclusion: "success" } } },
+            ]
+        }
+        function test_partsFollowTheMessage(data) {
+            const row = makeRow({}, false)
+            const content = findChild(row, "messageContent")
+            compare(shown(row, data.wanted), 0)
+            verify(content.visible)
+            // Rows are laid out when drawn.
+            waitForRendering(row)
+            const plainHeight = row.implicitHeight
+            verify(plainHeight > content.height)
+
+            row.message = messageValue(data.extra)
+            tryCompare(row, "hasExtras", true)
+            tryVerify(() => shown(row, data.wanted) === 1, 1000, "the part is drawn once")
+            compare(content.visible, data.textStays)
+            if (data.textStays)
+                tryVerify(() => row.implicitHeight > plainHeight, 1000, "the row grows to hold the part")
+
+            row.message = messageValue({})
+            tryVerify(() => shown(row, data.wanted) === 0)
+            verify(content.visible)
+            tryCompare(row, "implicitHeight", plainHeight)
+        }
+
+        function test_partsRaiseTheRowsSignals() {
+            const row = makeRow({ is_failed: true, nonce: "n-7",
+                                  reactions: [{ emoji: "👍", count: 1, reacted: false, user_ids: ["u-b"] }] }, false)
+            const retried = spy(row, "retryRequested")
+            const toggled = spy(row, "reactionToggled")
+            const addAsked = spy(row, "reactionPickerRequested")
+            tryVerify(() => findChild(row, "retryButton") !== null && findChild(row, "reactionChip") !== null)
+            mouseClick(findChild(row, "retryButton"))
+            compare(retried.count, 1)
+            compare(retried.signalArguments[0][0], "n-7")
+            mouseClick(findChild(row, "reactionChip"))
+            compare(toggled.count, 1)
+            compare(toggled.signalArguments[0][0], "👍")
+            // The "+" chip after the reactions asks for the picker at the bar.
+            const chip = findChild(row, "reactionChip")
+            mouseClick(chip.parent, chip.x + chip.width + 4 + 16, chip.y + 12)
+            compare(addAsked.count, 1)
+            verify(addAsked.signalArguments[0][0] !== null)
+        }
+
+        function test_headerOnlyOnAGroupsFirstRow() {
+            const row = makeRow({}, true)
+            compare(shown(row, named("authorName")), 0)
+            compare(shown(row, named("authorAvatar")), 0)
+            const content = findChild(row, "messageContent")
+            row.grouped = false
+            tryVerify(() => findChild(row, "header") !== null)
+            const header = findChild(row, "header")
+            // Laid out on the next frame; the text then starts under the header's line, not over it.
+            tryVerify(() => header.height > 0)
+            tryVerify(() => header.mapToItem(row, 0, header.height).y <= content.mapToItem(row, 0, 0).y)
+            compare(shown(row, named("authorName")), 1)
+            compare(shown(row, named("authorAvatar")), 1)
+            compare(shown(row, named("timestamp")), 1)
+            // The clock of a grouped row is in its gutter only while pointed at.
+            row.grouped = true
+            compare(shown(row, named("gutterClock")), 0)
+            mouseMove(row, row.width / 2, row.height / 2)
+            tryVerify(() => shown(row, named("gutterClock")) === 1)
+            mouseMove(root, root.width - 1, root.height - 1)
+        }
+    }
+}
