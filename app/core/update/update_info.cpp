@@ -21,11 +21,17 @@ QList<qint64> versionParts(const QString &version)
 
 std::optional<QString> attribute(const QString &tag, const QString &name)
 {
-    const QRegularExpression pattern(QRegularExpression::escape(name) + u"=\"([^\"]*)\""_s);
-    const auto match = pattern.match(tag);
-    if (!match.hasMatch())
+    // The first `name="…"` with its closing quote; a plain scan, where a pattern built per call
+    // was compiled again for every attribute of every tag.
+    const QString opening = name + u"=\""_s;
+    const qsizetype start = tag.indexOf(opening);
+    if (start < 0)
         return std::nullopt;
-    return match.captured(1);
+    const qsizetype valueStart = start + opening.size();
+    const qsizetype end = tag.indexOf(u'"', valueStart);
+    if (end < 0)
+        return std::nullopt;
+    return tag.mid(valueStart, end - valueStart);
 }
 } // namespace
 
