@@ -184,13 +184,6 @@ int delay(const QUrl &url, int clicks)
         std::fprintf(stderr, "no clicks arrive\n");
         return 1;
     }
-    if (qEnvironmentVariableIsSet("BENCH_LEVELS")) {
-        for (int i = 0; i < 150; ++i) {
-            wait(20);
-            std::printf("%.3f ", listener.testOutputLevel());
-        }
-        std::printf("\n");
-    }
     // The first clicks are heard while the jitter buffer settles: count from now.
     const qint64 from = listener.testOutputOnsets().back();
     waitFor([&] {
