@@ -132,6 +132,7 @@ Row {
     AppText {
         objectName: "valueLabel"
         visible: root.valueLabelShown
+        Accessible.ignored: !visible
         width: 40
         anchors.verticalCenter: parent.verticalCenter
         horizontalAlignment: Text.AlignRight
