@@ -3,12 +3,69 @@
 
 #include "audio_devices.h"
 
+#include <chrono>
 #include <cmath>
+#include <mutex>
 
 namespace media {
 namespace {
 
 constexpr char kTonePrefix[] = "test:tone:";
+// A sound starts with a sample of kOnsetLevel or more when none came for kQuietSpell samples before.
+constexpr float kOnsetLevel = 0.1f;
+constexpr int kQuietSpell = 48000 / 4;
+
+// Never destroyed: a click input's streaming thread may still run while the process exits.
+std::mutex &clicksLock = *new std::mutex;
+std::vector<qint64> &clicks = *new std::vector<qint64>;
+
+// The first sample of each click, as it leaves the click input. A live source hands a buffer on
+// once its last sample is captured, so the sample at `i` of `count` was captured (count - i)
+// samples before now.
+GstPadProbeReturn onClickBuffer(GstPad *, GstPadProbeInfo *info, gpointer)
+{
+    const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstMapInfo map;
+    if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return GST_PAD_PROBE_OK;
+    const auto *samples = reinterpret_cast<const float *>(map.data);
+    const int count = int(map.size / sizeof(float));
+    for (int i = 0; i < count; ++i) {
+        if (std::abs(samples[i]) < kOnsetLevel)
+            continue;
+        const qint64 at = now - qint64(count - i) * 1'000'000'000 / 48000;
+        std::lock_guard lock(clicksLock);
+        // Later samples of the same click are not a new one.
+        if (clicks.empty() || at - clicks.back() > kTestClickIntervalNs / 2)
+            clicks.push_back(at);
+        break;
+    }
+    gst_buffer_unmap(buffer, &map);
+    return GST_PAD_PROBE_OK;
+}
+
+GstElement *makeClickSource()
+{
+    GstElement *bin = gst_bin_new(nullptr);
+    GstElement *source = gst_element_factory_make("audiotestsrc", nullptr);
+    GstElement *filter = gst_element_factory_make("capsfilter", nullptr);
+    g_object_set(source, "is-live", TRUE, "samplesperbuffer", 480, "freq", 1000.0, "volume", 0.5,
+                 "sine-periods-per-tick", 100u, "tick-interval", guint64(kTestClickIntervalNs), nullptr);
+    gst_util_set_object_arg(G_OBJECT(source), "wave", "ticks");
+    GstCaps *caps = gst_caps_from_string("audio/x-raw,format=F32LE,channels=1,rate=48000,layout=interleaved");
+    g_object_set(filter, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    gst_bin_add_many(GST_BIN(bin), source, filter, nullptr);
+    gst_element_link(source, filter);
+    GstPad *pad = gst_element_get_static_pad(filter, "src");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, onClickBuffer, nullptr, nullptr);
+    gst_element_add_pad(bin, gst_ghost_pad_new("src", pad));
+    gst_object_unref(pad);
+    return bin;
+}
 
 QString deviceIdOf(GstDevice *device)
 {
@@ -127,6 +184,8 @@ GstElement *makeAudioSource(const QString &deviceId, QString *error)
     QString id = deviceId;
     if (id.isEmpty() && audioTestMode())
         id = defaultTestTone() > 0 ? testToneDevice(defaultTestTone()) : kTestSilenceDevice;
+    if (id == kTestClickDevice)
+        return makeClickSource();
     if (id.startsWith(QLatin1String("test:"))) {
         GstElement *source = gst_element_factory_make("audiotestsrc", nullptr);
         g_object_set(source, "is-live", TRUE, "samplesperbuffer", 480, nullptr);
@@ -167,11 +226,33 @@ GstElement *makeAudioSink(const QString &deviceId, OutputMeter *meter, QString *
     return sink;
 }
 
+std::vector<qint64> testClicksSent()
+{
+    std::lock_guard lock(clicksLock);
+    return clicks;
+}
+
+std::vector<qint64> OutputMeter::onsets() const
+{
+    std::lock_guard lock(m_onsetsLock);
+    return m_onsets;
+}
+
 void OutputMeter::feed(const float *samples, int count, int rate)
 {
+    // The output renders in time: its first sample plays now.
+    const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
     const int window = rate / 10;
     for (int i = 0; i < count; ++i) {
         const float sample = samples[i];
+        const float magnitude = std::abs(sample);
+        if (magnitude >= kOnsetLevel && m_quietRun >= kQuietSpell) {
+            std::lock_guard lock(m_onsetsLock);
+            m_onsets.push_back(now + qint64(i) * 1'000'000'000 / rate);
+        }
+        m_quietRun = magnitude < kOnsetLevel ? std::min(m_quietRun + 1, kQuietSpell) : 0;
         m_sumSquares += double(sample) * sample;
         if ((m_previous < 0) != (sample < 0))
             ++m_crossings;

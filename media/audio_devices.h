@@ -9,6 +9,8 @@
 
 #include <QString>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 typedef struct _GstElement GstElement;
 
@@ -19,9 +21,16 @@ bool audioTestMode();
 // The tone the default test input plays (OSTREL_AUDIO_TEST_TONE in Hz); 0 is silence.
 double defaultTestTone();
 
-// Test device ids: "test:tone:<Hz>", "test:silence" (inputs) and "test:meter" (output).
+// Test device ids: "test:tone:<Hz>", "test:silence", "test:click" (inputs) and "test:meter" (output).
 QString testToneDevice(double hertz);
 inline const QString kTestSilenceDevice = QStringLiteral("test:silence");
+// Short clicks, one every kTestClickInterval: what a delay measurement listens for.
+inline const QString kTestClickDevice = QStringLiteral("test:click");
+constexpr qint64 kTestClickIntervalNs = 500'000'000;
+
+// When the clicks of every click input of the process started, in nanoseconds of the monotonic
+// clock (the clock of GStreamer's pipelines and of std::chrono::steady_clock), oldest first.
+std::vector<qint64> testClicksSent();
 inline const QString kTestMeterDevice = QStringLiteral("test:meter");
 
 // The devices of the machine, or the test devices in test mode.
@@ -39,8 +48,13 @@ public:
     double level() const { return m_level.load(); }
     double frequency() const { return m_frequency.load(); }
     quint64 windows() const { return m_windows.load(); }
+    // When sounds after a quiet spell began to play, in nanoseconds of the monotonic clock.
+    std::vector<qint64> onsets() const;
 
 private:
+    mutable std::mutex m_onsetsLock;
+    std::vector<qint64> m_onsets;
+    int m_quietRun = 0;
     std::atomic<double> m_level{0};
     std::atomic<double> m_frequency{0};
     std::atomic<quint64> m_windows{0};

@@ -45,10 +45,10 @@ QCoro::Task<int> SignalClient::open(QUrl url, QString token)
     m_socket = std::make_unique<QWebSocket>();
     m_socketError.clear();
     QWebSocket *socket = m_socket.get();
-    connect(socket, &QWebSocket::connected, this, [this] { emit stepDone(Opened); });
+    connect(socket, &QWebSocket::connected, this, [this] { finishStep(Opened); });
     connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket] {
         m_socketError = socket->errorString();
-        emit stepDone(Failed);
+        finishStep(Failed);
     });
     connect(socket, &QWebSocket::disconnected, this, &SignalClient::onDisconnected);
     connect(socket, &QWebSocket::binaryMessageReceived, this, &SignalClient::onBinary);
@@ -56,8 +56,9 @@ QCoro::Task<int> SignalClient::open(QUrl url, QString token)
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     QTimer deadline;
     deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, this, [this] { emit stepDone(TimedOut); });
+    connect(&deadline, &QTimer::timeout, this, [this] { finishStep(TimedOut); });
     deadline.start(kJoinTimeoutMs);
+    m_awaitingStep = true;
     socket->open(request);
     const int outcome = co_await qCoro(this, &SignalClient::stepDone);
     co_return int(outcome);
@@ -78,8 +79,9 @@ QCoro::Task<livekit::JoinResponse> SignalClient::join(QUrl serverUrl, QString to
         if (!m_join) {
             QTimer deadline;
             deadline.setSingleShot(true);
-            connect(&deadline, &QTimer::timeout, this, [this] { emit stepDone(TimedOut); });
+            connect(&deadline, &QTimer::timeout, this, [this] { finishStep(TimedOut); });
             deadline.start(kJoinTimeoutMs);
+            m_awaitingStep = true;
             outcome = co_await qCoro(this, &SignalClient::stepDone);
         } else {
             outcome = Joined;
@@ -148,10 +150,20 @@ void SignalClient::onBinary(const QByteArray &bytes)
     }
     if (!m_joined && response->has_join()) {
         m_join = response->join();
-        emit stepDone(Joined);
+        finishStep(Joined);
         return;
     }
     emit message(*response);
+}
+
+void SignalClient::finishStep(int outcome)
+{
+    // The awaiting coroutine hears of the signal through a queued call; a second emission in the
+    // same pass would queue a second call into an awaiter that is gone once the first resumed it.
+    if (!m_awaitingStep)
+        return;
+    m_awaitingStep = false;
+    emit stepDone(outcome);
 }
 
 void SignalClient::onDisconnected()
@@ -166,7 +178,7 @@ void SignalClient::onDisconnected()
             this,
             [this, serial] {
                 if (serial == m_stepSerial)
-                    emit stepDone(Failed);
+                    finishStep(Failed);
             },
             Qt::QueuedConnection);
         return;

@@ -48,6 +48,8 @@ private:
     void onBinary(const QByteArray &bytes);
     void onDisconnected();
     void sendPing();
+    // Ends the step being waited for with `outcome`; later outcomes of the same step are dropped.
+    void finishStep(int outcome);
 
     std::unique_ptr<QWebSocket> m_socket;
     bool m_legacy = false;
@@ -59,6 +61,7 @@ private:
     QTimer m_pongDeadline;
     qint64 m_lastRtt = 0;
     quint64 m_stepSerial = 0;
+    bool m_awaitingStep = false;
 };
 
 } // namespace media

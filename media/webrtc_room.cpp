@@ -454,6 +454,11 @@ double WebRtcRoom::testOutputFrequency() const
     return m_peer ? m_peer->meter().frequency() : 0.0;
 }
 
+std::vector<qint64> WebRtcRoom::testOutputOnsets() const
+{
+    return m_peer ? m_peer->meter().onsets() : std::vector<qint64>();
+}
+
 QStringList WebRtcRoom::receivingTracks() const
 {
     return m_peer ? m_peer->receivedTracks() : QStringList();

@@ -40,6 +40,8 @@ public:
 
     double testOutputLevel() const;
     double testOutputFrequency() const;
+    // When sounds began to play on the test output (see OutputMeter::onsets).
+    std::vector<qint64> testOutputOnsets() const;
     QString localIdentity() const { return m_localIdentity; }
     // Tracks whose media arrives, by track sid.
     QStringList receivingTracks() const;

@@ -1,7 +1,8 @@
 // ostrel-shot: renders the whole app, or any QML page or component of it, offscreen into a PNG.
 //
 //   ostrel-shot --out FILE [--app | --qml URL_OR_FILE] [--size 1280x800] [--theme dark|light|system]
-//               [--pref key=JSON ...] [--voice-demo] [--wait MS]
+//               [--pref key=JSON ...] [--set property=JSON ...] [--voice-demo [--voice-mic-level L]]
+//               [--wait MS]
 //
 // A component is centred on a themed background unless it fills the window by itself.
 #include "core/platform/key_value_store.h"
@@ -73,7 +74,10 @@ int main(int argc, char **argv)
     parser.addOption({u"size"_s, u"window size"_s, u"WxH"_s, u"1280x800"_s});
     parser.addOption({u"theme"_s, u"theme mode"_s, u"mode"_s, u"dark"_s});
     parser.addOption({u"pref"_s, u"preference key=JSON value"_s, u"pref"_s});
+    parser.addOption({u"set"_s, u"property of the rendered component, name=JSON value"_s, u"property"_s});
     parser.addOption({u"voice-demo"_s, u"a voice call in progress, without a media server"_s});
+    parser.addOption({u"voice-mic-level"_s, u"what one's own microphone picks up in the voice demo, 0..1"_s, u"level"_s,
+                      u"0.18"_s});
     parser.addOption({u"wait"_s, u"milliseconds to wait before grabbing"_s, u"ms"_s, u"400"_s});
     parser.process(app);
     if (!parser.isSet(u"out"_s) || (parser.isSet(u"app"_s) == parser.isSet(u"qml"_s))) {
@@ -111,7 +115,7 @@ int main(int argc, char **argv)
     auto *container = new AppContainer(services.preferenceStore(), &app);
     container->prefs().load();
     if (parser.isSet(u"voice-demo"_s))
-        installVoiceDemo(*container);
+        installVoiceDemo(*container, parser.value(u"voice-mic-level"_s).toDouble());
     QQuickWindow *window = windowManager->quickWindow();
     window->resize(size);
     window->setColor(container->theme().colors().bg);
@@ -125,6 +129,11 @@ int main(int argc, char **argv)
     if (!item) {
         std::fprintf(stderr, "ostrel-shot: %s\n", qPrintable(component.errorString()));
         return 1;
+    }
+    for (const QString &assignment : parser.values(u"set"_s)) {
+        const qsizetype eq = assignment.indexOf(u'=');
+        if (eq > 0)
+            item->setProperty(qPrintable(assignment.left(eq)), parseValue(assignment.mid(eq + 1)));
     }
     item->setParentItem(window->contentItem());
     if (item->width() <= 0 || item->height() <= 0) {

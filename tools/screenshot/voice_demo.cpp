@@ -13,6 +13,7 @@ namespace {
 
 class DemoRoom final : public media::MediaRoom {
 public:
+    explicit DemoRoom(double micLevel) : m_micLevel(micLevel) {}
     QCoro::Task<> connect(QUrl, QString) override { co_return; }
     QCoro::Task<> setMicrophoneEnabled(bool, media::AudioCaptureOptions) override { co_return; }
     QCoro::Task<> publishScreenShare(media::ScreenShareCaptureOptions, media::ScreenSharePublishOptions) override
@@ -28,10 +29,13 @@ public:
                 {u"u-carol"_s, u"Carol"_s, {{u"TR_c"_s, true}}, std::nullopt}};
     }
     QStringList activeSpeakers() const override { return {u"u-bob"_s}; }
-    double localAudioLevel() const override { return 0.18; }
+    double localAudioLevel() const override { return m_micLevel; }
     void setAudioPlaybackEnabled(const QString &, const QString &, bool) override {}
     void setParticipantVolume(const QString &, double) override {}
     void setVideoSink(const QString &, QObject *) override {}
+
+private:
+    double m_micLevel;
 };
 
 class DemoMicrophone final : public media::MicrophoneStream {
@@ -41,7 +45,11 @@ public:
 
 class DemoEngine final : public media::MediaEngine {
 public:
-    std::unique_ptr<media::MediaRoom> createRoom(media::RoomOptions) override { return std::make_unique<DemoRoom>(); }
+    double micLevel = 0.18;
+    std::unique_ptr<media::MediaRoom> createRoom(media::RoomOptions) override
+    {
+        return std::make_unique<DemoRoom>(micLevel);
+    }
     QCoro::Task<QList<media::MediaDeviceInfo>> enumerateDevices() override
     {
         co_return QList<media::MediaDeviceInfo>{{u"default"_s, u"Default"_s, u"audioinput"_s},
@@ -64,9 +72,10 @@ public:
 
 } // namespace
 
-void installVoiceDemo(AppContainer &container)
+void installVoiceDemo(AppContainer &container, double micLevel)
 {
     static DemoEngine engine;
+    engine.micLevel = micLevel;
     User me;
     me.id = u"u-alice"_s;
     me.username = u"alice"_s;

@@ -2,12 +2,13 @@ import QtQuick
 import Ostrel
 
 // The voice channel view in a call with two others (run with --voice-demo). `menu` opens the
-// person menu on Bob.
+// person menu on Bob; `pair` leaves only Alice and Bob in the channel.
 Item {
     id: preview
     width: 1000
     height: 640
     property bool menu: false
+    property bool pair: false
 
     Rectangle { anchors.fill: parent; color: AppTheme.colors.bg }
 
@@ -33,11 +34,16 @@ Item {
         anchors { left: side.right; right: parent.right; top: parent.top; bottom: parent.bottom }
         channelId: "v1"
         channelName: "Lounge"
-        givenUsers: [
-            { user_id: "u-alice", display_name: "Alice", username: "alice" },
-            { user_id: "u-bob", display_name: "Bob", username: "bob", streaming: true },
-            { user_id: "u-carol", username: "carol", muted: true, deafened: true }
-        ]
+        givenUsers: preview.pair
+            ? [
+                { user_id: "u-alice", display_name: "Alice", username: "alice" },
+                { user_id: "u-bob", display_name: "Bob", username: "bob" }
+            ]
+            : [
+                { user_id: "u-alice", display_name: "Alice", username: "alice" },
+                { user_id: "u-bob", display_name: "Bob", username: "bob", streaming: true },
+                { user_id: "u-carol", username: "carol", muted: true, deafened: true }
+            ]
     }
     Timer {
         interval: 150

@@ -22,7 +22,8 @@ Item {
             Rectangle {
                 required property int index
                 readonly property string tone: VoiceRules.micMeterSegmentTone(index)
-                width: (meter.width - 29) / 30
+                // Whole pixels: a fractional width lets the renderer swallow some of the gaps.
+                width: Math.floor((meter.width - 29) / 30)
                 height: meter.height
                 radius: 1
                 color: index >= meter.lit ? AppTheme.colors.surfaceHigh

@@ -31,6 +31,8 @@ Column {
         maximum: 2
         value: item.volume
         accessibleName: "Volume"
+        // "Volume: n%" above says it already.
+        valueLabelShown: false
         labelFunction: v => Math.round(v * 100) + "%"
         onChangeRequested: v => {
             item.volume = v

@@ -14,6 +14,8 @@ Row {
     property int divisions: 0
     property var labelFunction: null
     property string accessibleName
+    // Off where the value is already written beside the slider.
+    property bool valueLabelShown: true
     signal changeRequested(real value)
 
     readonly property real shownValue: DesktopSliderRules.shownValue(value, minimum, maximum)
@@ -129,6 +131,8 @@ Row {
 
     AppText {
         objectName: "valueLabel"
+        visible: root.valueLabelShown
+        Accessible.ignored: !visible
         width: 40
         anchors.verticalCenter: parent.verticalCenter
         horizontalAlignment: Text.AlignRight
