@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QUrl>
+#include <algorithm>
 #include <md4c.h>
 
 using namespace Qt::StringLiterals;
@@ -397,14 +398,21 @@ struct Builder {
 
     int leaveSpan(MD_SPANTYPE type)
     {
+        // The parser can report the end of a link it never reported opening (fuzzing found one in
+        // a table whose cells hold images): every close is checked against what is open.
         switch (type) {
-        case MD_SPAN_EM: --italic; break;
-        case MD_SPAN_STRONG: --bold; break;
-        case MD_SPAN_DEL: --strike; break;
+        case MD_SPAN_EM: italic = std::max(0, italic - 1); break;
+        case MD_SPAN_STRONG: bold = std::max(0, bold - 1); break;
+        case MD_SPAN_DEL: strike = std::max(0, strike - 1); break;
         case MD_SPAN_CODE: inCodeSpan = false; break;
-        case MD_SPAN_A: links.removeLast(); break;
+        case MD_SPAN_A:
+            if (!links.isEmpty())
+                links.removeLast();
+            break;
         case MD_SPAN_IMG:
-            if (--imageDepth == 0 && !isLoadableImage(images.last().src)) {
+            if (imageDepth == 0)
+                break;
+            if (--imageDepth == 0 && !images.isEmpty() && !isLoadableImage(images.last().src)) {
                 // Only web images are fetched; any other source stays as its description.
                 const Image image = images.takeLast();
                 addText(image.alt, true);
