@@ -21,6 +21,11 @@ QuickWindowManager::QuickWindowManager(QObject *parent)
 
 QuickWindowManager::~QuickWindowManager()
 {
+    // Deleting the window sends it events; this object is half gone by then and must not see them.
+    if (m_window) {
+        m_window->removeEventFilter(this);
+        disconnect(m_window, nullptr, this, nullptr);
+    }
     delete m_window;
 }
 
