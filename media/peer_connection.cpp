@@ -333,6 +333,7 @@ QCoro::Task<QString> PeerConnection::createOffer()
     GstPromise *promise = gst_promise_new_with_change_func(onDescriptionCreated, context, nullptr);
     g_signal_emit_by_name(m_webrtc, "create-offer", nullptr, promise);
     m_micInOffer = m_micSource != nullptr;
+    m_screenInOffer = m_screenSource != nullptr;
     const auto [sdp, failure] = co_await qCoro(this, &PeerConnection::descriptionCreated);
     if (!failure.isEmpty())
         throw std::runtime_error(failure.toStdString());
@@ -377,6 +378,8 @@ QCoro::Task<> PeerConnection::setRemoteAnswer(QString sdp)
         throw std::runtime_error(failure.toStdString());
     if (m_micInOffer)
         m_sendNegotiated->store(true);
+    if (m_screenInOffer)
+        m_screenNegotiated->store(true);
 }
 
 void PeerConnection::addRemoteCandidate(const signal::IceCandidate &candidate)
@@ -660,9 +663,20 @@ void PeerConnection::onPadAdded(GstPad *pad)
     if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
         return;
     QString mid;
+    bool video = false;
     GstWebRTCRTPTransceiver *transceiver = nullptr;
     g_object_get(pad, "transceiver", &transceiver, nullptr);
     if (transceiver) {
+        GstWebRTCKind kind = GST_WEBRTC_KIND_UNKNOWN;
+        g_object_get(transceiver, "kind", &kind, nullptr);
+        video = kind == GST_WEBRTC_KIND_VIDEO;
+        if (kind == GST_WEBRTC_KIND_UNKNOWN) {
+            if (GstCaps *caps = gst_pad_get_current_caps(pad)) {
+                const gchar *media = gst_structure_get_string(gst_caps_get_structure(caps, 0), "media");
+                video = g_strcmp0(media, "video") == 0;
+                gst_caps_unref(caps);
+            }
+        }
         gchar *value = nullptr;
         g_object_get(transceiver, "mid", &value, nullptr);
         mid = QString::fromUtf8(value);
@@ -673,6 +687,10 @@ void PeerConnection::onPadAdded(GstPad *pad)
     QString trackId = trackIdForMid(mid, &streamId);
     if (trackId.isEmpty())
         trackId = QStringLiteral("mid:") + mid;
+    if (video) {
+        onVideoPadAdded(pad, trackId, streamId);
+        return;
+    }
 
     QString missing;
     GstElement *queue = make("queue", &missing);

@@ -74,6 +74,7 @@ int main(int argc, char **argv)
     parser.addOption({u"theme"_s, u"theme mode"_s, u"mode"_s, u"dark"_s});
     parser.addOption({u"pref"_s, u"preference key=JSON value"_s, u"pref"_s});
     parser.addOption({u"voice-demo"_s, u"a voice call in progress, without a media server"_s});
+    parser.addOption({u"share-demo"_s, u"in the voice call, \"bob\" shares his screen or \"own\" shares yours"_s, u"who"_s});
     parser.addOption({u"wait"_s, u"milliseconds to wait before grabbing"_s, u"ms"_s, u"400"_s});
     parser.process(app);
     if (!parser.isSet(u"out"_s) || (parser.isSet(u"app"_s) == parser.isSet(u"qml"_s))) {
@@ -110,8 +111,12 @@ int main(int argc, char **argv)
     AppTypography::installFonts();
     auto *container = new AppContainer(services.preferenceStore(), &app);
     container->prefs().load();
-    if (parser.isSet(u"voice-demo"_s))
-        installVoiceDemo(*container);
+    if (parser.isSet(u"voice-demo"_s)) {
+        const QString who = parser.value(u"share-demo"_s);
+        installVoiceDemo(*container, who == u"bob"_s   ? VoiceDemoShare::bob
+                                     : who == u"own"_s ? VoiceDemoShare::own
+                                                       : VoiceDemoShare::none);
+    }
     QQuickWindow *window = windowManager->quickWindow();
     window->resize(size);
     window->setColor(container->theme().colors().bg);
