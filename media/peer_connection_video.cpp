@@ -44,6 +44,41 @@ void setIfPresent(GstElement *target, const char *property, int value)
         g_object_set(target, property, value, nullptr);
 }
 
+// With OSTREL_MEDIA_TRACE set: how many buffers pass a pad, every two seconds.
+void traceRate(GstElement *element, const char *pad, const char *what)
+{
+    if (!qEnvironmentVariableIsSet("OSTREL_MEDIA_TRACE"))
+        return;
+    struct Count {
+        const char *what;
+        int buffers = 0;
+        int keyframes = 0;
+        GstClockTime since = GST_CLOCK_TIME_NONE;
+    };
+    GstPad *target = gst_element_get_static_pad(element, pad);
+    gst_pad_add_probe(
+        target, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad *, GstPadProbeInfo *info, gpointer data) {
+            auto *count = static_cast<Count *>(data);
+            const GstClockTime now = gst_util_get_timestamp();
+            if (!GST_BUFFER_FLAG_IS_SET(GST_PAD_PROBE_INFO_BUFFER(info), GST_BUFFER_FLAG_DELTA_UNIT))
+                ++count->keyframes;
+            if (count->since == GST_CLOCK_TIME_NONE)
+                count->since = now;
+            ++count->buffers;
+            if (now - count->since >= 2 * GST_SECOND) {
+                qDebug("media: %s %.1f buffers per second, %d without delta", count->what,
+                       count->buffers * double(GST_SECOND) / double(now - count->since), count->keyframes);
+                count->buffers = 0;
+                count->keyframes = 0;
+                count->since = now;
+            }
+            return GST_PAD_PROBE_OK;
+        },
+        new Count{what}, [](gpointer data) { delete static_cast<Count *>(data); });
+    gst_object_unref(target);
+}
+
 // Adds the elements (locked, so that a running pipeline leaves them alone) and links them in order.
 bool addLinked(GstElement *bin, const QList<GstElement *> &chain)
 {
@@ -96,6 +131,7 @@ bool PeerConnection::attachScreen(GstElement *source, const ScreenEncoding &enco
     GstElement *encodeQueue = element("queue", &missing);
     GstElement *encoder = element("vp8enc", &missing);
     GstElement *payloader = element("rtpvp8pay", &missing);
+    GstElement *sendQueue = element("queue", &missing);
     GstElement *rtpCaps = filter(kVp8RtpCaps);
     // The preview of one's own share: small and slow, it costs little.
     GstElement *previewQueue = element("queue", &missing);
@@ -106,7 +142,7 @@ bool PeerConnection::attachScreen(GstElement *source, const ScreenEncoding &enco
                                      + ",height=" + QByteArray::number(kPreviewHeight) + ",pixel-aspect-ratio=1/1");
     auto *preview = new VideoReceiver(this);
     const QList<GstElement *> parts{captureQueue, pace, convert, scale, raw, split, encodeQueue, encoder, payloader,
-                                    rtpCaps, previewQueue, previewRate, previewScale, previewConvert, previewCaps,
+                                    sendQueue, rtpCaps, previewQueue, previewRate, previewScale, previewConvert, previewCaps,
                                     preview->sink()};
     if (!missing.isEmpty() || parts.contains(nullptr)) {
         for (GstElement *part : parts)
@@ -121,6 +157,8 @@ bool PeerConnection::attachScreen(GstElement *source, const ScreenEncoding &enco
         g_object_set(queue, "max-size-buffers", 2u, "max-size-bytes", 0u, "max-size-time", guint64(0), nullptr);
     gst_util_set_object_arg(G_OBJECT(captureQueue), "leaky", "downstream");
     gst_util_set_object_arg(G_OBJECT(previewQueue), "leaky", "downstream");
+    // Sending may stall on the transport's lock now and then: the encoder does not wait for it.
+    g_object_set(sendQueue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", guint64(GST_SECOND), nullptr);
     g_object_set(encodeQueue, "max-size-buffers", 1u, "max-size-bytes", 0u, "max-size-time", guint64(0), nullptr);
     gst_util_set_object_arg(G_OBJECT(encodeQueue), "leaky", "downstream");
     // Only ever drop: a screen that changes rarely must not be padded up with copies.
@@ -129,20 +167,22 @@ bool PeerConnection::attachScreen(GstElement *source, const ScreenEncoding &enco
     // A picture smaller than the chosen size is shown at its own size inside black borders.
     g_object_set(scale, "add-borders", TRUE, nullptr);
 
-    // Real-time VP8: a deadline of one frame, constant bitrate, no look-ahead, short keyframe
-    // distance so that a new viewer sees the picture soon even if its keyframe request is lost.
-    g_object_set(encoder, "deadline", gint64(1), "target-bitrate", encoding.bitrate, "lag-in-frames", 0, "threads", 2,
-                 "keyframe-max-dist", encoding.fps * 5, "min-quantizer", 2, "max-quantizer", 56, "undershoot", 95,
-                 "buffer-size", 1000, "buffer-initial-size", 500, "buffer-optimal-size", 600, nullptr);
+    // Real-time VP8: a deadline of one frame, constant bitrate, no look-ahead, a keyframe at least
+    // every five seconds so that a new viewer sees the picture soon even if its request is lost.
+    // One thread and the fastest fixed speed: on a busy two-core machine a second thread waiting
+    // for the first, or libvpx's own adaptive speed (a positive value), left a half or a third of
+    // the frames; unchanged blocks of a screen are skipped outright.
+    g_object_set(encoder, "deadline", gint64(1), "target-bitrate", encoding.bitrate, "lag-in-frames", 0, "threads", 1,
+                 "keyframe-max-dist", encoding.fps * 5, "max-quantizer", 56, "undershoot", 95, nullptr);
     gst_util_set_object_arg(G_OBJECT(encoder), "end-usage", "cbr");
     gst_util_set_object_arg(G_OBJECT(encoder), "error-resilient", "default");
-    gst_util_set_object_arg(G_OBJECT(encoder), "token-partitions", "2");
-    // Positive: libvpx lowers the effort by itself when a frame would miss its deadline.
-    setIfPresent(encoder, "cpu-used", 8);
+    setIfPresent(encoder, "cpu-used", -16);
+    setIfPresent(encoder, "static-threshold", 100);
     g_object_set(payloader, "pt", 96u, "mtu", 1200u, nullptr);
     gst_util_set_object_arg(G_OBJECT(payloader), "picture-id-mode", "15-bit");
 
-    chain << QList<GstElement *>{captureQueue, pace, convert, scale, raw, split, encodeQueue, encoder, payloader, rtpCaps};
+    chain << QList<GstElement *>{captureQueue, pace, convert, scale, raw,     split,
+                                 encodeQueue,  encoder, payloader, sendQueue, rtpCaps};
     bool linked = addLinked(m_pipeline, chain);
     const QList<GstElement *> previewChain{previewQueue, previewRate, previewScale, previewConvert, previewCaps,
                                            preview->sink()};
@@ -161,12 +201,21 @@ bool PeerConnection::attachScreen(GstElement *source, const ScreenEncoding &enco
     GstPad *out = gst_element_get_static_pad(rtpCaps, "src");
     // As for the microphone: nothing leaves before the section is negotiated and connected.
     m_screenNegotiated = std::make_shared<std::atomic<bool>>(false);
-    using Flag = std::shared_ptr<std::atomic<bool>>;
+    struct Gate {
+        std::shared_ptr<std::atomic<bool>> negotiated;
+        // Asking webrtcbin for its state takes its lock, which its own thread holds for long
+        // stretches: a frame's worth of packets asking each time stalls the encoder. Once
+        // connected is enough.
+        std::atomic<bool> connected{false};
+    };
     gst_pad_add_probe(
         out, GST_PAD_PROBE_TYPE_BUFFER,
-        [](GstPad *pad, GstPadProbeInfo *, gpointer flag) {
-            if (!(*static_cast<Flag *>(flag))->load())
+        [](GstPad *pad, GstPadProbeInfo *, gpointer data) {
+            auto *gate = static_cast<Gate *>(data);
+            if (!gate->negotiated->load())
                 return GST_PAD_PROBE_DROP;
+            if (gate->connected.load())
+                return GST_PAD_PROBE_OK;
             GstPad *peer = gst_pad_get_peer(pad);
             GstWebRTCPeerConnectionState state = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
             if (peer) {
@@ -176,9 +225,10 @@ bool PeerConnection::attachScreen(GstElement *source, const ScreenEncoding &enco
                 }
                 gst_object_unref(peer);
             }
-            return state == GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
+            gate->connected.store(state == GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED);
+            return gate->connected.load() ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
         },
-        new Flag(m_screenNegotiated), [](gpointer flag) { delete static_cast<Flag *>(flag); });
+        new Gate{m_screenNegotiated}, [](gpointer data) { delete static_cast<Gate *>(data); });
     linked = m_screenSinkPad && gst_pad_link(out, m_screenSinkPad) == GST_PAD_LINK_OK && linked;
     gst_object_unref(out);
     if (m_screenSinkPad) {
@@ -203,6 +253,10 @@ bool PeerConnection::attachScreen(GstElement *source, const ScreenEncoding &enco
         *error = QStringLiteral("the screen could not be connected to the call");
         return false;
     }
+    traceRate(source, "src", "captured");
+    traceRate(raw, "src", "converted");
+    traceRate(encoder, "sink", "to the encoder");
+    traceRate(encoder, "src", "encoded");
     startChain(previewChain);
     startChain(chain);
     gst_bin_recalculate_latency(GST_BIN(m_pipeline));
@@ -299,6 +353,8 @@ void PeerConnection::onVideoPadAdded(GstPad *pad, const QString &trackId, const 
     setIfPresent(depay, "wait-for-keyframe", TRUE);
     setIfPresent(decoder, "threads", 2);
     addLinked(m_pipeline, chain);
+    traceRate(depay, "src", "received");
+    traceRate(decoder, "src", "decoded");
     GstPad *queueSink = gst_element_get_static_pad(queue, "sink");
     gst_pad_link(pad, queueSink);
     gst_object_unref(queueSink);

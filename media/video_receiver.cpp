@@ -20,8 +20,10 @@ VideoReceiver::VideoReceiver(QObject *parent) : QObject(parent)
     gst_object_ref_sink(m_sink);
     GstCaps *caps = gst_caps_from_string(kCaps);
     // Only the newest frame matters: a slow viewer drops old ones instead of queueing them.
-    g_object_set(m_sink, "caps", caps, "max-buffers", 1u, "drop", TRUE, "sync", FALSE, "enable-last-sample", FALSE,
-                 nullptr);
+    // Not asynchronous: a sink joining a running pipeline would otherwise wait to preroll, taking the
+    // whole pipeline back to paused, and a live source never sends anything while paused.
+    g_object_set(m_sink, "caps", caps, "max-buffers", 1u, "drop", TRUE, "sync", FALSE, "async", FALSE,
+                 "enable-last-sample", FALSE, nullptr);
     gst_caps_unref(caps);
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = [](GstAppSink *sink, gpointer self) {

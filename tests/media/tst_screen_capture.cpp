@@ -15,6 +15,7 @@
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
@@ -105,7 +106,9 @@ public:
             connection.send(message.createReply(QVariant::fromValue(QDBusUnixFileDescriptor(pipe[0]))));
             return true;
         }
-        const QVariantMap options = message.arguments().constLast().toMap();
+        const QVariant last = message.arguments().constLast();
+        const QVariantMap options = last.canConvert<QDBusArgument>() ? qdbus_cast<QVariantMap>(last.value<QDBusArgument>())
+                                                                      : last.toMap();
         QString sender = message.service().mid(1);
         sender.replace(u'.', u'_');
         const QString request = u"/org/freedesktop/portal/desktop/request/%1/%2"_s.arg(
@@ -232,6 +235,14 @@ private slots:
         QDBusConnection portalBus = QDBusConnection::connectToBus(m_busAddress, u"portal-"_s + tag);
         QVERIFY(client.isConnected() && portalBus.isConnected());
         ScriptedPortal portal(portalBus);
+        const auto cleanup = qScopeGuard([&] {
+            if (portalAnswer >= 0) {
+                portalBus.unregisterService(u"org.freedesktop.portal.Desktop"_s);
+                portalBus.unregisterObject(u"/org/freedesktop/portal/desktop"_s, QDBusConnection::UnregisterTree);
+            }
+            QDBusConnection::disconnectFromBus(u"client-"_s + tag);
+            QDBusConnection::disconnectFromBus(u"portal-"_s + tag);
+        });
         if (portalAnswer >= 0) {
             portal.dialogAnswer = uint(portalAnswer);
             QVERIFY(portalBus.registerVirtualObject(u"/org/freedesktop/portal/desktop"_s, &portal,
@@ -296,12 +307,6 @@ private slots:
                 QTRY_VERIFY(portal.calls.contains(u"Close"_s));
             }
         }
-        if (portalAnswer >= 0) {
-            portalBus.unregisterService(u"org.freedesktop.portal.Desktop"_s);
-            portalBus.unregisterObject(u"/org/freedesktop/portal/desktop"_s, QDBusConnection::UnregisterTree);
-        }
-        QDBusConnection::disconnectFromBus(u"client-"_s + tag);
-        QDBusConnection::disconnectFromBus(u"portal-"_s + tag);
     }
 };
 
