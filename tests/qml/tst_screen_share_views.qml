@@ -30,7 +30,8 @@ Item {
     }
     Component {
         id: controlComponent
-        ScreenShareBrightnessControl {}
+        // Away from the window's top edge, where its tooltip would land on the button itself.
+        ScreenShareBrightnessControl { y: 150 }
     }
 
     TestCase {
@@ -89,6 +90,8 @@ Item {
             compare(slider.from, 0.5)
             compare(slider.to, 1.0)
 
+            // A second click, not the second half of a double click.
+            wait(Qt.styleHints.mouseDoubleClickInterval + 50)
             mouseClick(toggle)
             verify(!slider.visible)
             compare(toggle.Accessible.name, "Screen share brightness")
