@@ -5,7 +5,7 @@
 // one's CPU time is its own. The screen shows a still picture with a 640×360 window of moving
 // test video in it (a film playing on a desktop).
 //
-//   bench_screen_share [--seconds 10]
+//   bench_screen_share [--seconds 10] [--only 1080p30fps|720p60fps]
 //
 // Prints one line per quality: the sender's and the receiver's CPU (percent of one core, idle room
 // first, then while sharing) and the frames per second the receiver decoded.
@@ -174,8 +174,13 @@ int main(int argc, char **argv)
     }
     const QUrl url(u"ws://127.0.0.1:"_s + listening.section(u' ', 2));
 
-    const QList<ScreenShareQuality> qualities{{ScreenShareResolution::p1080, ScreenShareFrameRate::fps30},
-                                              {ScreenShareResolution::p720, ScreenShareFrameRate::fps60}};
+    QList<ScreenShareQuality> qualities{{ScreenShareResolution::p1080, ScreenShareFrameRate::fps30},
+                                        {ScreenShareResolution::p720, ScreenShareFrameRate::fps60}};
+    const int onlyAt = int(args.indexOf(u"--only"_s));
+    if (onlyAt > 0 && onlyAt + 1 < args.size())
+        qualities.removeIf([&](const ScreenShareQuality &quality) {
+            return quality.label().remove(u" · "_s).remove(u' ') != args.at(onlyAt + 1);
+        });
     int round = 0;
     for (const ScreenShareQuality &quality : qualities) {
         const QString room = u"bench-%1"_s.arg(++round);

@@ -670,17 +670,13 @@ void PeerConnection::onPadAdded(GstPad *pad)
         GstWebRTCKind kind = GST_WEBRTC_KIND_UNKNOWN;
         g_object_get(transceiver, "kind", &kind, nullptr);
         video = kind == GST_WEBRTC_KIND_VIDEO;
-        if (kind == GST_WEBRTC_KIND_UNKNOWN) {
-            if (GstCaps *caps = gst_pad_get_current_caps(pad)) {
-                const gchar *media = gst_structure_get_string(gst_caps_get_structure(caps, 0), "media");
-                video = g_strcmp0(media, "video") == 0;
-                gst_caps_unref(caps);
-            }
-        }
         gchar *value = nullptr;
         g_object_get(transceiver, "mid", &value, nullptr);
         mid = QString::fromUtf8(value);
         g_free(value);
+        // A section added before negotiation may not know its kind: the description does.
+        if (kind == GST_WEBRTC_KIND_UNKNOWN)
+            video = midIsVideo(mid);
         gst_object_unref(transceiver);
     }
     QString streamId;

@@ -80,7 +80,7 @@ public:
         bool pacedSource = false; // the source itself can be asked for the frame rate
     };
     bool attachScreen(GstElement *source, const ScreenEncoding &encoding, const QString &trackId, QString *error);
-    // Stops the shared screen; its section turns inactive (renegotiate afterwards).
+    // Stops the shared screen; its section stops sending (renegotiate afterwards).
     void detachScreen();
     bool screenAttached() const { return m_screenSource != nullptr; }
     // True when the offer sends video from a section that names no source yet.
@@ -117,6 +117,7 @@ private:
     void applyTrack(const QString &trackId);
     void onPadAdded(GstPad *pad);
     void onVideoPadAdded(GstPad *pad, const QString &trackId, const QString &streamId);
+    bool midIsVideo(const QString &mid) const;
     void onLocalCandidate(unsigned mline, const QString &candidate);
     QString trackIdForMid(const QString &mid, QString *streamId) const;
     GstElement *makeMicrophoneChainHead(const AudioCaptureOptions &capture, QString *error);

@@ -2,6 +2,7 @@
 // tracks decoded for the screen.
 // GLib's headers go first: Qt's keyword macros would rewrite their member names.
 #include <gst/gst.h>
+#include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
 
 #include "peer_connection.h"
@@ -277,8 +278,10 @@ void PeerConnection::detachScreen()
         GstWebRTCRTPTransceiver *transceiver = nullptr;
         g_object_get(m_screenSinkPad, "transceiver", &transceiver, nullptr);
         if (transceiver) {
-            // Sections are never removed, only turned off: the server takes that as unpublishing.
-            g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_INACTIVE, nullptr);
+            // Sections are never removed; one that no longer sends is what unpublishes the track.
+            // Receive-only rather than inactive: webrtcbin writes an inactive section with port 0
+            // and without "bundle-only", which the other side may take for a rejected one and drop.
+            g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY, nullptr);
             gst_object_unref(transceiver);
         }
         if (GstPad *peer = gst_pad_get_peer(m_screenSinkPad)) {
@@ -322,6 +325,24 @@ void PeerConnection::addVideoReceiveSlots(int count)
             gst_object_unref(transceiver);
     }
     gst_caps_unref(caps);
+}
+
+bool PeerConnection::midIsVideo(const QString &mid) const
+{
+    GstWebRTCSessionDescription *remote = nullptr;
+    g_object_get(m_webrtc, "current-remote-description", &remote, nullptr);
+    if (!remote)
+        return false;
+    bool video = false;
+    for (guint i = 0; i < gst_sdp_message_medias_len(remote->sdp); ++i) {
+        const GstSDPMedia *media = gst_sdp_message_get_media(remote->sdp, i);
+        if (QString::fromUtf8(gst_sdp_media_get_attribute_val(media, "mid")) == mid) {
+            video = g_strcmp0(gst_sdp_media_get_media(media), "video") == 0;
+            break;
+        }
+    }
+    gst_webrtc_session_description_free(remote);
+    return video;
 }
 
 VideoReceiver *PeerConnection::videoReceiver(const QString &trackId) const
