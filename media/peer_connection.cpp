@@ -679,6 +679,20 @@ void PeerConnection::onPadAdded(GstPad *pad)
             video = midIsVideo(mid);
         gst_object_unref(transceiver);
     }
+    // What the packets are decides, where it is known already: webrtcbin can hand a stream to
+    // another section than the one the other side announced it in.
+    GstCaps *arriving = gst_pad_get_current_caps(pad);
+    if (!arriving)
+        arriving = gst_pad_query_caps(pad, nullptr);
+    if (arriving) {
+        const GstStructure *structure = gst_caps_is_empty(arriving) ? nullptr : gst_caps_get_structure(arriving, 0);
+        const gchar *encoding = structure ? gst_structure_get_string(structure, "encoding-name") : nullptr;
+        if (g_strcmp0(encoding, "VP8") == 0)
+            video = true;
+        else if (g_strcmp0(encoding, "OPUS") == 0)
+            video = false;
+        gst_caps_unref(arriving);
+    }
     QString streamId;
     QString trackId = trackIdForMid(mid, &streamId);
     if (trackId.isEmpty())
