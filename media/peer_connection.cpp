@@ -333,6 +333,7 @@ QCoro::Task<QString> PeerConnection::createOffer()
     GstPromise *promise = gst_promise_new_with_change_func(onDescriptionCreated, context, nullptr);
     g_signal_emit_by_name(m_webrtc, "create-offer", nullptr, promise);
     m_micInOffer = m_micSource != nullptr;
+    m_screenInOffer = m_screenSource != nullptr;
     const auto [sdp, failure] = co_await qCoro(this, &PeerConnection::descriptionCreated);
     if (!failure.isEmpty())
         throw std::runtime_error(failure.toStdString());
@@ -377,6 +378,8 @@ QCoro::Task<> PeerConnection::setRemoteAnswer(QString sdp)
         throw std::runtime_error(failure.toStdString());
     if (m_micInOffer)
         m_sendNegotiated->store(true);
+    if (m_screenInOffer)
+        m_screenNegotiated->store(true);
 }
 
 void PeerConnection::addRemoteCandidate(const signal::IceCandidate &candidate)
@@ -660,19 +663,44 @@ void PeerConnection::onPadAdded(GstPad *pad)
     if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
         return;
     QString mid;
+    bool video = false;
     GstWebRTCRTPTransceiver *transceiver = nullptr;
     g_object_get(pad, "transceiver", &transceiver, nullptr);
     if (transceiver) {
+        GstWebRTCKind kind = GST_WEBRTC_KIND_UNKNOWN;
+        g_object_get(transceiver, "kind", &kind, nullptr);
+        video = kind == GST_WEBRTC_KIND_VIDEO;
         gchar *value = nullptr;
         g_object_get(transceiver, "mid", &value, nullptr);
         mid = QString::fromUtf8(value);
         g_free(value);
+        // A section added before negotiation may not know its kind: the description does.
+        if (kind == GST_WEBRTC_KIND_UNKNOWN)
+            video = midIsVideo(mid);
         gst_object_unref(transceiver);
+    }
+    // What the packets are decides, where it is known already: webrtcbin can hand a stream to
+    // another section than the one the other side announced it in.
+    GstCaps *arriving = gst_pad_get_current_caps(pad);
+    if (!arriving)
+        arriving = gst_pad_query_caps(pad, nullptr);
+    if (arriving) {
+        const GstStructure *structure = gst_caps_is_empty(arriving) ? nullptr : gst_caps_get_structure(arriving, 0);
+        const gchar *encoding = structure ? gst_structure_get_string(structure, "encoding-name") : nullptr;
+        if (g_strcmp0(encoding, "VP8") == 0)
+            video = true;
+        else if (g_strcmp0(encoding, "OPUS") == 0)
+            video = false;
+        gst_caps_unref(arriving);
     }
     QString streamId;
     QString trackId = trackIdForMid(mid, &streamId);
     if (trackId.isEmpty())
         trackId = QStringLiteral("mid:") + mid;
+    if (video) {
+        onVideoPadAdded(pad, trackId, streamId);
+        return;
+    }
 
     QString missing;
     GstElement *queue = make("queue", &missing);

@@ -23,6 +23,8 @@ typedef struct _GstMessage GstMessage;
 
 namespace media {
 
+class VideoReceiver;
+
 class PeerConnection : public QObject {
     Q_OBJECT
 
@@ -68,6 +70,27 @@ public:
     void setTrackVolume(const QString &trackId, double volume);
     QStringList receivedTracks() const { return m_tracks.keys(); }
 
+    // The shared screen: the source (a full reference, taken over) scaled, paced and encoded to
+    // VP8 in a new send-only video section (renegotiate afterwards).
+    struct ScreenEncoding {
+        int width = 1920;
+        int height = 1080;
+        int fps = 30;
+        int bitrate = 4000000; // bits per second
+        bool pacedSource = false; // the source itself can be asked for the frame rate
+    };
+    bool attachScreen(GstElement *source, const ScreenEncoding &encoding, const QString &trackId, QString *error);
+    // Stops the shared screen; its section stops sending (renegotiate afterwards).
+    void detachScreen();
+    bool screenAttached() const { return m_screenSource != nullptr; }
+    // True when the offer sends video from a section that names no source yet.
+    bool screenUnnamedIn(const QString &offer) const;
+    // Receive-only video sections, one per track the other side may send.
+    void addVideoReceiveSlots(int count);
+    // A received video track by its announced id, or the local screen's preview for an empty id.
+    VideoReceiver *videoReceiver(const QString &trackId) const;
+    QStringList receivedVideoTracks() const { return m_videoTracks.keys(); }
+
     bool setOutputDevice(const QString &deviceId, QString *error);
     // What the test output measured (test mode only).
     const OutputMeter &meter() const { return m_meter; }
@@ -76,6 +99,7 @@ signals:
     void localCandidate(const media::signal::IceCandidate &candidate);
     // A received track started; `streamId` is the announced stream (the sender's participant).
     void trackReceived(const QString &trackId, const QString &streamId);
+    void videoTrackReceived(const QString &trackId, const QString &streamId);
     void localLevelChanged();
     void failed(const QString &reason);
 
@@ -92,6 +116,8 @@ private:
 
     void applyTrack(const QString &trackId);
     void onPadAdded(GstPad *pad);
+    void onVideoPadAdded(GstPad *pad, const QString &trackId, const QString &streamId);
+    bool midIsVideo(const QString &mid) const;
     void onLocalCandidate(unsigned mline, const QString &candidate);
     QString trackIdForMid(const QString &mid, QString *streamId) const;
     GstElement *makeMicrophoneChainHead(const AudioCaptureOptions &capture, QString *error);
@@ -129,6 +155,14 @@ private:
     double m_reportedLevel = -1;
     std::shared_ptr<std::atomic<bool>> m_sendNegotiated = std::make_shared<std::atomic<bool>>(false);
     bool m_micInOffer = false;
+    // The shared screen's chain, source first, and where it joins webrtcbin.
+    QList<GstElement *> m_screenChain;
+    GstElement *m_screenSource = nullptr;
+    GstPad *m_screenSinkPad = nullptr;
+    std::shared_ptr<std::atomic<bool>> m_screenNegotiated = std::make_shared<std::atomic<bool>>(false);
+    bool m_screenInOffer = false;
+    VideoReceiver *m_preview = nullptr;           // a child of this object
+    QHash<QString, VideoReceiver *> m_videoTracks; // children of this object
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 };
 

@@ -125,6 +125,31 @@ livekit::SignalRequest addAudioTrackRequest(const QString &cid, const QString &n
     return request;
 }
 
+livekit::SignalRequest addScreenShareTrackRequest(const QString &cid, const QString &name,
+                                                  const QList<VideoLayerInfo> &layers)
+{
+    livekit::SignalRequest request;
+    livekit::AddTrackRequest *track = request.mutable_add_track();
+    track->set_cid(utf8(cid));
+    track->set_name(utf8(name));
+    track->set_type(livekit::VIDEO);
+    track->set_source(livekit::SCREEN_SHARE);
+    if (!layers.isEmpty()) {
+        track->set_width(uint32_t(layers.first().width));
+        track->set_height(uint32_t(layers.first().height));
+    }
+    // Best first: the top layer is HIGH, a second one LOW, a middle one (of three) MEDIUM.
+    for (qsizetype i = 0; i < layers.size() && i < 3; ++i) {
+        const bool last = i == layers.size() - 1;
+        livekit::VideoLayer *layer = track->add_layers();
+        layer->set_quality(i == 0 ? livekit::HIGH : last ? livekit::LOW : livekit::MEDIUM);
+        layer->set_width(uint32_t(layers.at(i).width));
+        layer->set_height(uint32_t(layers.at(i).height));
+        layer->set_bitrate(uint32_t(layers.at(i).bitrate));
+    }
+    return request;
+}
+
 livekit::SignalRequest muteRequest(const QString &trackSid, bool muted)
 {
     livekit::SignalRequest request;

@@ -6,6 +6,7 @@
 #include "signal.pb.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -34,6 +35,15 @@ livekit::SignalRequest offerRequest(const QString &sdp, quint32 id);
 livekit::SignalRequest answerRequest(const QString &sdp, quint32 id);
 livekit::SignalRequest trickleRequest(const IceCandidate &candidate, livekit::SignalTarget target);
 livekit::SignalRequest addAudioTrackRequest(const QString &cid, const QString &name, bool muted, bool dtx, bool red);
+// A shared screen: the layers are the ones actually sent, best first.
+struct VideoLayerInfo {
+    int width = 0;
+    int height = 0;
+    int bitrate = 0; // bits per second
+    bool operator==(const VideoLayerInfo &) const = default;
+};
+livekit::SignalRequest addScreenShareTrackRequest(const QString &cid, const QString &name,
+                                                  const QList<VideoLayerInfo> &layers);
 livekit::SignalRequest muteRequest(const QString &trackSid, bool muted);
 livekit::SignalRequest leaveRequest();
 livekit::SignalRequest pingRequest(qint64 timestampMs, qint64 rttMs);

@@ -1,5 +1,7 @@
 #include "webrtc_room.h"
 
+#include "video_receiver.h"
+
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QHostAddress>
@@ -58,6 +60,11 @@ QCoro::Task<> WebRtcRoom::connect(QUrl url, QString token)
     QObject::connect(m_peer.get(), &PeerConnection::localLevelChanged, this, &MediaRoom::changed);
     QObject::connect(m_peer.get(), &PeerConnection::trackReceived, this, [this](const QString &trackId) {
         applyAudioSettings(identityOfTrack(trackId));
+        emit changed();
+    });
+    QObject::connect(m_peer.get(), &PeerConnection::videoTrackReceived, this, [this](const QString &trackId) {
+        if (VideoReceiver *receiver = m_peer ? m_peer->videoReceiver(trackId) : nullptr)
+            receiver->setVideoSink(m_videoSinks.value(trackId));
         emit changed();
     });
     QObject::connect(m_peer.get(), &PeerConnection::failed, this, &WebRtcRoom::fail);
@@ -165,6 +172,10 @@ void WebRtcRoom::onMessage(const livekit::SignalResponse &response)
             m_micSid.clear();
             emit changed();
         }
+        if (text(response.track_unpublished().track_sid()) == m_screenSid) {
+            m_screenSid.clear();
+            emit changed();
+        }
         break;
     case livekit::SignalResponse::kMute:
         // The server muted our microphone (a moderator, or a permission change).
@@ -177,6 +188,10 @@ void WebRtcRoom::onMessage(const livekit::SignalResponse &response)
     case livekit::SignalResponse::kMediaSectionsRequirement:
         if (m_peer && int(response.media_sections_requirement().num_audios()) > 0) {
             m_peer->addReceiveSlots(int(response.media_sections_requirement().num_audios()));
+            renegotiate();
+        }
+        if (m_peer && int(response.media_sections_requirement().num_videos()) > 0) {
+            m_peer->addVideoReceiveSlots(int(response.media_sections_requirement().num_videos()));
             renegotiate();
         }
         break;
@@ -268,7 +283,9 @@ QCoro::Task<> WebRtcRoom::negotiate()
             }
             // An offer made before the encoder settled names no source for the microphone's
             // section, and the server forwards nothing until an offer does: offer again shortly.
-            if (self && m_peer && m_peer->microphoneAttached() && !offer.contains(QLatin1String("a=ssrc:"))
+            if (self && m_peer
+                && ((m_peer->microphoneAttached() && !offer.contains(QLatin1String("a=ssrc:")))
+                    || m_peer->screenUnnamedIn(offer))
                 && ++unnamedOffers <= kMaxUnnamedOffers) {
                 QTimer pause;
                 pause.setSingleShot(true);
@@ -331,15 +348,73 @@ QCoro::Task<> WebRtcRoom::setMicrophoneEnabled(bool enabled, AudioCaptureOptions
     emit changed();
 }
 
-QCoro::Task<> WebRtcRoom::publishScreenShare(ScreenShareCaptureOptions, ScreenSharePublishOptions)
+QCoro::Task<> WebRtcRoom::publishScreenShare(ScreenShareCaptureOptions capture, ScreenSharePublishOptions publish)
 {
-    throw std::runtime_error("screen sharing is not available in this version");
-    co_return;
+    if (!m_connected || !m_peer)
+        throw std::runtime_error("the call is not connected");
+    if (m_peer->screenAttached() || m_screenStarting)
+        co_return;
+    QPointer<WebRtcRoom> self(this);
+    m_screenStarting = true;
+    std::unique_ptr<ScreenSource> source;
+    try {
+        source = co_await openScreenSource(capture, currentDesktop(), QDBusConnection::sessionBus());
+    } catch (...) {
+        if (self)
+            m_screenStarting = false;
+        throw;
+    }
+    if (!self)
+        co_return;
+    m_screenStarting = false;
+    if (!m_connected || !m_peer)
+        throw std::runtime_error("the call ended while the screen was being chosen");
+
+    PeerConnection::ScreenEncoding encoding;
+    encoding.width = capture.parameters.width;
+    encoding.height = capture.parameters.height;
+    encoding.fps = publish.screenShareEncoding.maxFramerate > 0 ? publish.screenShareEncoding.maxFramerate
+                                                                 : int(capture.maxFrameRate);
+    encoding.bitrate = publish.screenShareEncoding.maxBitrate;
+    encoding.pacedSource = source->backend() == CaptureBackend::X11;
+    const QString cid = QStringLiteral("TR_screen_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    QString error;
+    if (!m_peer->attachScreen(source->take(), encoding, cid, &error))
+        throw std::runtime_error(error.toStdString());
+    m_screen = std::move(source);
+    if (VideoReceiver *preview = m_peer->videoReceiver(QString()))
+        preview->setVideoSink(m_videoSinks.value(QString()));
+    // One encoding is sent (the top layer): the server is told exactly that, and forwards it as is.
+    m_signal->send(signal::addScreenShareTrackRequest(
+        cid, QStringLiteral("screen"), {signal::VideoLayerInfo{encoding.width, encoding.height, encoding.bitrate}}));
+    for (;;) {
+        const auto published = co_await qCoro(this, &WebRtcRoom::trackPublished, kPublishTimeout);
+        if (!self)
+            co_return;
+        if (!published) {
+            if (m_peer)
+                m_peer->detachScreen();
+            m_screen.reset();
+            throw std::runtime_error("the media server did not accept the shared screen");
+        }
+        if (std::get<0>(*published) != cid)
+            continue;
+        m_screenSid = std::get<1>(*published);
+        break;
+    }
+    renegotiate();
+    emit changed();
 }
 
 QCoro::Task<> WebRtcRoom::disableScreenShare()
 {
-    co_return;
+    if (!m_peer || !m_peer->screenAttached())
+        co_return;
+    m_peer->detachScreen();
+    m_screen.reset();
+    m_screenSid.clear();
+    renegotiate();
+    emit changed();
 }
 
 QCoro::Task<> WebRtcRoom::selectAudioOutput(QString deviceId)
@@ -383,6 +458,8 @@ void WebRtcRoom::tearDown()
     m_speakingSids.clear();
     m_micSid.clear();
     m_micMuted = true;
+    m_screen.reset();
+    m_screenSid.clear();
     m_negotiating = false;
     m_negotiationWanted = false;
 }
@@ -442,7 +519,19 @@ void WebRtcRoom::setParticipantVolume(const QString &identity, double volume)
     applyAudioSettings(identity);
 }
 
-void WebRtcRoom::setVideoSink(const QString &, QObject *) {}
+void WebRtcRoom::setVideoSink(const QString &trackSid, QObject *videoSink)
+{
+    // One's own share is drawn from the preview, whether named by its sid or not.
+    const QString key = !trackSid.isEmpty() && trackSid == m_screenSid ? QString() : trackSid;
+    m_videoSinks.insert(key, videoSink);
+    if (VideoReceiver *receiver = videoReceiver(key))
+        receiver->setVideoSink(videoSink);
+}
+
+VideoReceiver *WebRtcRoom::videoReceiver(const QString &trackSid) const
+{
+    return m_peer ? m_peer->videoReceiver(trackSid) : nullptr;
+}
 
 double WebRtcRoom::testOutputLevel() const
 {

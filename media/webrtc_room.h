@@ -5,6 +5,7 @@
 
 #include "features/voice/media/media_room.h"
 #include "peer_connection.h"
+#include "screen_capture.h"
 #include "signal_client.h"
 
 #include <QHash>
@@ -45,6 +46,10 @@ public:
     QString localIdentity() const { return m_localIdentity; }
     // Tracks whose media arrives, by track sid.
     QStringList receivingTracks() const;
+    // Video that arrives, by track sid; the local screen's preview for an empty sid. Null when none.
+    VideoReceiver *videoReceiver(const QString &trackSid) const;
+    // The local screen share's publication, empty while none is published.
+    QString localScreenShareSid() const { return m_screenSid; }
 
     // Receive-only audio sections offered before the server asks for any.
     static constexpr int kInitialReceiveSlots = 3;
@@ -78,6 +83,11 @@ private:
     quint32 m_offerId = 0;
     bool m_negotiating = false;
     bool m_negotiationWanted = false;
+    // The shared screen and its publication.
+    std::unique_ptr<ScreenSource> m_screen;
+    QString m_screenSid;
+    bool m_screenStarting = false;
+    QHash<QString, QPointer<QObject>> m_videoSinks; // by track sid; empty: the local preview
     // The microphone's publication.
     QString m_micSid;
     bool m_micMuted = true;

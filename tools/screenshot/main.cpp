@@ -1,7 +1,7 @@
 // ostrel-shot: renders the whole app, or any QML page or component of it, offscreen into a PNG.
 //
 //   ostrel-shot --out FILE [--app | --qml URL_OR_FILE] [--size 1280x800] [--theme dark|light|system]
-//               [--pref key=JSON ...] [--set property=JSON ...] [--voice-demo [--voice-mic-level L]]
+//               [--pref key=JSON ...] [--set property=JSON ...] [--voice-demo [--voice-mic-level L] [--share-demo bob|own]]
 //               [--wait MS]
 //
 // A component is centred on a themed background unless it fills the window by itself.
@@ -78,6 +78,7 @@ int main(int argc, char **argv)
     parser.addOption({u"voice-demo"_s, u"a voice call in progress, without a media server"_s});
     parser.addOption({u"voice-mic-level"_s, u"what one's own microphone picks up in the voice demo, 0..1"_s, u"level"_s,
                       u"0.18"_s});
+    parser.addOption({u"share-demo"_s, u"in the voice call, \"bob\" shares his screen or \"own\" shares yours"_s, u"who"_s});
     parser.addOption({u"wait"_s, u"milliseconds to wait before grabbing"_s, u"ms"_s, u"400"_s});
     parser.process(app);
     if (!parser.isSet(u"out"_s) || (parser.isSet(u"app"_s) == parser.isSet(u"qml"_s))) {
@@ -114,8 +115,14 @@ int main(int argc, char **argv)
     AppTypography::installFonts();
     auto *container = new AppContainer(services.preferenceStore(), &app);
     container->prefs().load();
-    if (parser.isSet(u"voice-demo"_s))
-        installVoiceDemo(*container, parser.value(u"voice-mic-level"_s).toDouble());
+    if (parser.isSet(u"voice-demo"_s)) {
+        const QString who = parser.value(u"share-demo"_s);
+        const double micLevel = parser.value(u"voice-mic-level"_s).toDouble();
+        installVoiceDemo(*container, micLevel,
+                         who == u"bob"_s   ? VoiceDemoShare::bob
+                         : who == u"own"_s ? VoiceDemoShare::own
+                                           : VoiceDemoShare::none);
+    }
     QQuickWindow *window = windowManager->quickWindow();
     window->resize(size);
     window->setColor(container->theme().colors().bg);

@@ -236,6 +236,12 @@ void VoiceModule::detachView()
         m_session->detachView();
 }
 
+void VoiceModule::setVideoSink(const QString &trackSid, QObject *videoSink)
+{
+    if (m_session && m_session->room())
+        m_session->room()->setVideoSink(trackSid, videoSink);
+}
+
 QVariant VoiceModule::firstScreenShare() const
 {
     if (!m_session || !m_session->room())

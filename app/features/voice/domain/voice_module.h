@@ -67,6 +67,8 @@ public:
     Q_INVOKABLE void toggleUserLocalMute(const QString &userId);
     Q_INVOKABLE void attachView();
     Q_INVOKABLE void detachView();
+    // Draws a share's track (an empty sid: one's own) into a video sink; null detaches.
+    Q_INVOKABLE void setVideoSink(const QString &trackSid, QObject *videoSink);
     // The first share of the room ({ trackSid, label }), or null.
     Q_INVOKABLE QVariant firstScreenShare() const;
     // A promise of { ok, value: [{ deviceId, label, kind }] } or { ok: false, error }.

@@ -71,6 +71,29 @@ QString volumeText(double volume) { return u"Volume: %1%"_s.arg(std::lround(volu
 double clampVolume(double volume) { return std::clamp(volume, 0.0, 2.0); }
 double clampBrightness(double brightness) { return std::clamp(brightness, 0.5, 1.0); }
 
+QString brightnessText(double brightness)
+{
+    return QString::number(qRound(brightness * 100)) + QLatin1Char('%');
+}
+
+bool namesScreenSharePermissionProblem(const QString &text)
+{
+    const QString lower = text.toLower();
+    return lower.contains(QLatin1String("permission")) || lower.contains(QLatin1String("denied"))
+           || lower.contains(QLatin1String("screencapture"));
+}
+
+QString screenSharePermissionText()
+{
+#ifdef Q_OS_MACOS
+    return QStringLiteral("Screen recording permission required. Go to System Settings → Privacy & Security → "
+                          "Screen Recording, then try again.");
+#else
+    return QStringLiteral("Screen recording permission required. Allow sharing in your desktop's screen sharing "
+                          "dialog, then try again.");
+#endif
+}
+
 double micBufferLevel(const float *samples, qsizetype count, qsizetype stride)
 {
     float meanSquare = 0;

@@ -35,6 +35,15 @@ QString connectedText(int users);
 QString volumeText(double volume);
 double clampVolume(double volume);
 double clampBrightness(double brightness);
+// "50%" for a brightness of 0.5.
+QString brightnessText(double brightness);
+
+// An error text of the media room that names a refused screen-recording permission.
+bool namesScreenSharePermissionProblem(const QString &text);
+// What the person is told when screen recording is refused. On macOS the system's privacy settings
+// hold the switch; a Linux desktop asks through its sharing dialog each time, so the words send
+// the person back there instead.
+QString screenSharePermissionText();
 
 // One buffer of microphone samples as the level channel reports it: RMS × 4, at most 1. `count`
 // frames of channel 0, `stride` floats apart (the channel count of interleaved audio).
@@ -58,6 +67,8 @@ public:
     Q_INVOKABLE static QString participantName(const QJsonObject &user) { return voice_rules::participantName(user); }
     Q_INVOKABLE static QString connectedText(int users) { return voice_rules::connectedText(users); }
     Q_INVOKABLE static QString volumeText(double volume) { return voice_rules::volumeText(volume); }
+    Q_INVOKABLE static QString brightnessText(double brightness) { return voice_rules::brightnessText(brightness); }
+    Q_INVOKABLE static QString screenSharePermissionText() { return voice_rules::screenSharePermissionText(); }
     // The initial of a name, for an avatar circle.
     Q_INVOKABLE static QString initialOf(const QString &name);
 };

@@ -15,12 +15,6 @@ namespace {
 
 const QString kStatePath = u"/voice/state"_s;
 
-bool namesPermissionProblem(const QString &text)
-{
-    const QString lower = text.toLower();
-    return lower.contains(u"permission"_s) || lower.contains(u"denied"_s) || lower.contains(u"screencapture"_s);
-}
-
 } // namespace
 
 VoiceSession VoiceSession::copyWith(std::optional<bool> newMuted, std::optional<bool> newDeafened,
@@ -325,7 +319,7 @@ QCoro::Task<> VoiceSessionNotifier::toggleScreenShare(std::optional<QString> sou
         text = QString::fromUtf8(error.what());
     } catch (...) {
     }
-    if (namesPermissionProblem(text))
+    if (voice_rules::namesScreenSharePermissionProblem(text))
         throw ScreenSharePermissionException();
     std::rethrow_exception(failure);
 }

@@ -86,8 +86,7 @@ FocusRegion {
                 AppOverlay.showToast(view, r.streaming ? "Screen sharing started at " + r.label : "Screen sharing stopped",
                                      ToastKind.Info, 2000)
             else if (r.permission)
-                AppOverlay.showToast(view, "Screen recording permission required. Go to System Settings → Privacy & Security → Screen Recording, then try again.",
-                                     ToastKind.Error, 8000)
+                AppOverlay.showToast(view, VoiceRules.screenSharePermissionText(), ToastKind.Error, 8000)
             else
                 AppOverlay.showToast(view, "Screen sharing failed. Please try again.", ToastKind.Error, 4000)
         })
@@ -99,6 +98,13 @@ FocusRegion {
     }
 
     AudioSettingsDialog { id: audioSettings }
+    ScreenShareFullScreen {
+        id: fullScreen
+        trackSid: view.screenShare ? view.screenShare.trackSid : ""
+        label: view.screenShare ? view.screenShare.label : ""
+    }
+    // The share went away while watched large.
+    onScreenShareChanged: if (screenShare === null && fullScreen.visible) fullScreen.close()
     VoicePersonMenu { id: personMenu }
 
     Column {
@@ -289,9 +295,39 @@ FocusRegion {
                 height: visible ? (parent.height - 12) * 0.75 : 0
                 radius: 10
                 color: "black"
+                clip: true
                 Accessible.role: Accessible.Graphic
                 Accessible.name: view.screenShare ? "Screen share of " + view.screenShare.label : ""
                 Accessible.ignored: !visible
+                ScreenShareVideo {
+                    id: tileVideo
+                    objectName: "tileVideo"
+                    anchors { fill: parent; margins: 2 }
+                    trackSid: view.screenShare ? view.screenShare.trackSid : ""
+                    active: shareTile.visible && !fullScreen.visible
+                }
+                TapHandler {
+                    onDoubleTapped: fullScreen.open()
+                }
+                Row {
+                    anchors { top: parent.top; right: parent.right; margins: 10 }
+                    spacing: 8
+                    ScreenShareBrightnessControl { objectName: "tileBrightness" }
+                    Rectangle {
+                        width: 36
+                        height: 36
+                        radius: 8
+                        color: Qt.rgba(0, 0, 0, 0.6)
+                        VoiceIconButton {
+                            objectName: "fullScreenButton"
+                            anchors.centerIn: parent
+                            iconName: "fullscreen"
+                            tip: "Full screen"
+                            tint: "white"
+                            onClicked: fullScreen.open()
+                        }
+                    }
+                }
                 Row {
                     anchors { left: parent.left; bottom: parent.bottom; margins: 10 }
                     spacing: 6
