@@ -11,6 +11,7 @@ import asyncio
 import base64
 import hashlib
 import hmac
+import itertools
 import json
 import logging
 from dataclasses import dataclass, field
@@ -66,6 +67,8 @@ class VoiceState:
     muted: bool = False
     deafened: bool = False
     streaming: bool = False
+    # The order of arrival: two joins within one millisecond carry the same timestamp.
+    arrival: int = 0
     # Armed when the realtime socket of the joining session drops; the user leaves when it fires.
     grace: asyncio.TimerHandle | None = field(default=None, repr=False)
 
@@ -79,6 +82,7 @@ class VoiceRooms:
     def __init__(self, backend: "Backend"):
         self.backend = backend
         self.states: dict[str, VoiceState] = {}
+        self._arrivals = itertools.count(1)
 
     # ---- queries ---------------------------------------------------------------------------
 
@@ -87,7 +91,7 @@ class VoiceRooms:
 
     def users_in(self, channel_id: str) -> list[dict]:
         present = sorted((s for s in self.states.values() if s.channel_id == channel_id),
-                         key=lambda s: (s.joined_at, s.user_id))
+                         key=lambda s: s.arrival)
         return [entry for entry in (self._entry(s) for s in present) if entry is not None]
 
     def _entry(self, state: VoiceState) -> dict | None:
@@ -118,7 +122,7 @@ class VoiceRooms:
             self.leave(user_id)
             current = None
         if current is None:
-            current = VoiceState(user_id, channel_id, session_id, iso())
+            current = VoiceState(user_id, channel_id, session_id, iso(), arrival=next(self._arrivals))
             self.states[user_id] = current
         else:
             current.cancel_grace()

@@ -195,7 +195,9 @@ async def test_one_voice_channel_at_a_time(api, world):
     assert entry["user_id"] == uid(world, "bob") and entry["muted"] is False
 
 
-async def test_users_are_listed_in_order_of_arrival(api, world):
+async def test_users_are_listed_in_order_of_arrival(api, world, monkeypatch):
+    # Both joins within one tick of the clock: the order must not come from the timestamp.
+    monkeypatch.setattr("ostrel_backend.voice.iso", lambda: "2026-01-01T00:00:00.000Z")
     for who in ("bob", "alice"):
         assert (await api.call("POST", "/api/voice/join", tok(world, who), {"channel_id": world["lobby"]}))[0] == 200
     assert [u["username"] for u in await voice_users(api, world, "bob", "lobby")] == ["bob", "alice"]
