@@ -28,8 +28,8 @@ public:
     static Clock &system();
 
     // Every local-time conversion re-reads the system's zone file when TZ is unset (a stat per
-    // timestamp: a third of decoding a message). Naming the same file in TZ makes the C library read
-    // it once. Call before any thread starts; a zone changed while the client runs then applies at
+    // timestamp: about a fifth of decoding a message). Naming the same file in TZ makes the C
+    // library read it once. Call before any thread starts; a zone changed while the client runs then applies at
     // the next start.
     static void pinLocalZone();
 };
