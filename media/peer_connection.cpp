@@ -658,6 +658,29 @@ QString PeerConnection::trackIdForMid(const QString &mid, QString *streamId) con
     return trackId;
 }
 
+QString PeerConnection::midForSource(unsigned ssrc) const
+{
+    GstWebRTCSessionDescription *remote = nullptr;
+    g_object_get(m_webrtc, "current-remote-description", &remote, nullptr);
+    if (!remote)
+        return QString();
+    const QByteArray prefix = QByteArray::number(ssrc) + ' ';
+    QString mid;
+    for (guint i = 0; i < gst_sdp_message_medias_len(remote->sdp) && mid.isEmpty(); ++i) {
+        const GstSDPMedia *media = gst_sdp_message_get_media(remote->sdp, i);
+        for (guint a = 0; a < gst_sdp_media_attributes_len(media); ++a) {
+            const GstSDPAttribute *attribute = gst_sdp_media_get_attribute(media, a);
+            if (qstrcmp(attribute->key, "ssrc") == 0 && attribute->value
+                && QByteArray::fromRawData(attribute->value, qstrlen(attribute->value)).startsWith(prefix)) {
+                mid = QString::fromUtf8(gst_sdp_media_get_attribute_val(media, "mid"));
+                break;
+            }
+        }
+    }
+    gst_webrtc_session_description_free(remote);
+    return mid;
+}
+
 void PeerConnection::onPadAdded(GstPad *pad)
 {
     if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
@@ -686,6 +709,13 @@ void PeerConnection::onPadAdded(GstPad *pad)
         arriving = gst_pad_query_caps(pad, nullptr);
     if (arriving) {
         const GstStructure *structure = gst_caps_is_empty(arriving) ? nullptr : gst_caps_get_structure(arriving, 0);
+        // The source the server announced in its answer names the section, and so the track.
+        guint ssrc = 0;
+        if (structure && gst_structure_get_uint(structure, "ssrc", &ssrc)) {
+            const QString announced = midForSource(ssrc);
+            if (!announced.isEmpty())
+                mid = announced;
+        }
         const gchar *encoding = structure ? gst_structure_get_string(structure, "encoding-name") : nullptr;
         if (g_strcmp0(encoding, "VP8") == 0)
             video = true;
@@ -697,6 +727,8 @@ void PeerConnection::onPadAdded(GstPad *pad)
     QString trackId = trackIdForMid(mid, &streamId);
     if (trackId.isEmpty())
         trackId = QStringLiteral("mid:") + mid;
+    if (qEnvironmentVariableIsSet("OSTREL_MEDIA_TRACE"))
+        qDebug().noquote() << "media: stream arrived in section" << mid << (video ? "video" : "audio") << "as" << trackId;
     if (video) {
         onVideoPadAdded(pad, trackId, streamId);
         return;
@@ -735,9 +767,10 @@ void PeerConnection::onPadAdded(GstPad *pad)
     emit trackReceived(trackId, streamId);
 }
 
-void PeerConnection::onLocalCandidate(unsigned mline, const QString &candidate)
+void PeerConnection::onLocalCandidate(unsigned mline, QString mid, const QString &candidate)
 {
-    const QString mid = int(mline) < m_localMids.size() ? m_localMids.at(int(mline)) : QString::number(mline);
+    if (mid.isEmpty() && int(mline) < m_localMids.size())
+        mid = m_localMids.at(int(mline));
     emit localCandidate(signal::IceCandidate{candidate, mid, int(mline)});
 }
 
@@ -757,11 +790,21 @@ void PeerConnection::padAddedThunk(GstElement *, GstPad *pad, void *data)
     });
 }
 
-void PeerConnection::candidateThunk(GstElement *, unsigned mline, char *candidate, void *data)
+void PeerConnection::candidateThunk(GstElement *webrtc, unsigned mline, char *candidate, void *data)
 {
     auto *self = static_cast<PeerConnection *>(data);
     const QString text = QString::fromUtf8(candidate);
-    onOwnerThread(self, self->m_alive, [self, mline, text] { self->onLocalCandidate(mline, text); });
+    // The section's name comes from the description the element gathers for, read here: the
+    // owner's copy of it may not have arrived yet, and a guessed name is refused by the server.
+    QString mid;
+    GstWebRTCSessionDescription *local = nullptr;
+    g_object_get(webrtc, "local-description", &local, nullptr);
+    if (local) {
+        if (mline < gst_sdp_message_medias_len(local->sdp))
+            mid = QString::fromUtf8(gst_sdp_media_get_attribute_val(gst_sdp_message_get_media(local->sdp, mline), "mid"));
+        gst_webrtc_session_description_free(local);
+    }
+    onOwnerThread(self, self->m_alive, [self, mline, mid, text] { self->onLocalCandidate(mline, mid, text); });
 }
 
 void PeerConnection::busError(void *data, const QString &text)

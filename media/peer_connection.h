@@ -116,9 +116,10 @@ private:
 
     void applyTrack(const QString &trackId);
     void onPadAdded(GstPad *pad);
+    QString midForSource(unsigned ssrc) const;
     void onVideoPadAdded(GstPad *pad, const QString &trackId, const QString &streamId);
     bool midIsVideo(const QString &mid) const;
-    void onLocalCandidate(unsigned mline, const QString &candidate);
+    void onLocalCandidate(unsigned mline, QString mid, const QString &candidate);
     QString trackIdForMid(const QString &mid, QString *streamId) const;
     GstElement *makeMicrophoneChainHead(const AudioCaptureOptions &capture, QString *error);
 

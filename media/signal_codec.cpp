@@ -52,8 +52,10 @@ QString candidateToJson(const IceCandidate &candidate)
         const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
         return QString::fromUtf8(array.mid(1, array.size() - 2));
     };
+    // Without a known section name only the index goes out: a wrong name is refused outright.
+    const QString mid = candidate.sdpMid.isEmpty() ? QStringLiteral("null") : quoted(candidate.sdpMid);
     return QStringLiteral("{\"candidate\":%1,\"sdpMid\":%2,\"sdpMLineIndex\":%3}")
-        .arg(quoted(candidate.candidate), quoted(candidate.sdpMid), QString::number(candidate.sdpMLineIndex));
+        .arg(quoted(candidate.candidate), mid, QString::number(candidate.sdpMLineIndex));
 }
 
 std::optional<IceCandidate> candidateFromJson(const QString &json)

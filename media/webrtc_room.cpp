@@ -128,6 +128,8 @@ QCoro::Task<> WebRtcRoom::connect(QUrl url, QString token)
 
 void WebRtcRoom::onLocalCandidate(const signal::IceCandidate &candidate)
 {
+    if (qEnvironmentVariableIsSet("OSTREL_MEDIA_TRACE"))
+        qDebug().noquote() << "media:" << m_localIdentity << "candidate" << candidate.sdpMid << candidate.sdpMLineIndex << candidate.candidate;
     if (m_signal && m_connected)
         m_signal->send(signal::trickleRequest(candidate, livekit::PUBLISHER));
     else

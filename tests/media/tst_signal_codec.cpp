@@ -258,6 +258,18 @@ private slots:
         QCOMPARE(candidateFromJson(candidateToJson(*candidate)), candidate);
     }
 
+    void candidateWithoutSectionNameGoesByIndex()
+    {
+        const QJsonObject sent = QJsonDocument::fromJson(
+            candidateToJson(IceCandidate{QStringLiteral("candidate:1 1 UDP 2015363327 127.0.0.1 40306 typ host"), QString(), 2})
+                .toUtf8()).object();
+        QVERIFY(sent.value(QStringLiteral("sdpMid")).isNull());
+        QCOMPARE(sent.value(QStringLiteral("sdpMLineIndex")).toInt(-1), 2);
+        const QJsonObject named = QJsonDocument::fromJson(
+            candidateToJson(IceCandidate{QStringLiteral("candidate:1"), QStringLiteral("audio0"), 0}).toUtf8()).object();
+        QCOMPARE(named.value(QStringLiteral("sdpMid")).toString(), QStringLiteral("audio0"));
+    }
+
     void garbageIsNoResponse()
     {
         // A text frame or a truncated message must not be mistaken for an empty response.
