@@ -249,10 +249,6 @@ private slots:
         QVERIFY(alice.streaming());
         QString nextSid;
         VideoReceiver *next = awaitShare(bob, &nextSid);
-        // The test media server (werift) cannot answer an offer that still holds the first
-        // share's section, now receive-only: "Transceiver with mid=… not found", and the second
-        // share never reaches bob.
-        QEXPECT_FAIL("", "the test media server cannot answer an offer with a section that stopped sending", Abort);
         QVERIFY2(next, "bob received no frames of alice's second share");
         QVERIFY(nextSid != sid);
         QCOMPARE(next->frameSize(), QSize(1920, 1080));

@@ -188,6 +188,9 @@ export class Participant {
   }
 
   async onOffer(offer) {
+    // werift hands a section the offer adds the transceiver of a section that went inactive,
+    // renaming it, and the old section then has none to answer with. Every section keeps its own.
+    for (const transceiver of this.pc.getTransceivers()) transceiver.usedForSender = true;
     await this.pc.setRemoteDescription({ type: 'offer', sdp: offer.sdp });
     // werift falls back to a public STUN server when none is configured; gathering starts with the
     // answer, so this is the moment to take it away (media stays on loopback).
