@@ -78,6 +78,7 @@ public:
         int fps = 30;
         int bitrate = 4000000; // bits per second
         bool pacedSource = false; // the source itself can be asked for the frame rate
+        bool maintainFramerate = false; // under pressure keep the pace and give up sharpness and size
     };
     bool attachScreen(GstElement *source, const ScreenEncoding &encoding, const QString &trackId, QString *error);
     // Stops the shared screen; its section stops sending (renegotiate afterwards).
@@ -166,5 +167,9 @@ private:
     QHash<QString, VideoReceiver *> m_videoTracks; // children of this object
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 };
+
+// What a starved encoder gives up: frames (a screen keeps its full size and stays legible) or
+// sharpness and size (the motion stays smooth).
+void applyDegradationPreference(GstElement *vp8Encoder, bool maintainFramerate);
 
 } // namespace media

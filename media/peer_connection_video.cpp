@@ -174,7 +174,8 @@ bool PeerConnection::attachScreen(GstElement *source, const ScreenEncoding &enco
     // for the first, or libvpx's own adaptive speed (a positive value), left a half or a third of
     // the frames; unchanged blocks of a screen are skipped outright.
     g_object_set(encoder, "deadline", gint64(1), "target-bitrate", encoding.bitrate, "lag-in-frames", 0, "threads", 1,
-                 "keyframe-max-dist", encoding.fps * 5, "max-quantizer", 56, "undershoot", 95, nullptr);
+                 "keyframe-max-dist", encoding.fps * 5, "undershoot", 95, nullptr);
+    applyDegradationPreference(encoder, encoding.maintainFramerate);
     gst_util_set_object_arg(G_OBJECT(encoder), "end-usage", "cbr");
     gst_util_set_object_arg(G_OBJECT(encoder), "error-resilient", "default");
     setIfPresent(encoder, "cpu-used", -16);
@@ -385,6 +386,14 @@ void PeerConnection::onVideoPadAdded(GstPad *pad, const QString &trackId, const 
         old->setVideoSink(nullptr);
     m_videoTracks.insert(trackId, receiver);
     emit videoTrackReceived(trackId, streamId);
+}
+
+void applyDegradationPreference(GstElement *vp8Encoder, bool maintainFramerate)
+{
+    // libvpx drops a frame when its buffer runs below this share of the target; resizing lets it
+    // code fewer pixels instead, and a higher quantizer coarser ones.
+    g_object_set(vp8Encoder, "dropframe-threshold", maintainFramerate ? 0 : 30, "resize-allowed", gboolean(maintainFramerate),
+                 "max-quantizer", maintainFramerate ? 63 : 56, nullptr);
 }
 
 } // namespace media

@@ -379,6 +379,7 @@ QCoro::Task<> WebRtcRoom::publishScreenShare(ScreenShareCaptureOptions capture, 
                                                                  : int(capture.maxFrameRate);
     encoding.bitrate = publish.screenShareEncoding.maxBitrate;
     encoding.pacedSource = source->backend() == CaptureBackend::X11;
+    encoding.maintainFramerate = publish.degradationPreference == DegradationPreference::MaintainFramerate;
     const QString cid = QStringLiteral("TR_screen_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
     QString error;
     if (!m_peer->attachScreen(source->take(), encoding, cid, &error))
