@@ -2,30 +2,9 @@
 
 #include "features/voice/media/media_room.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QPluginLoader>
-#include <QStringList>
+#include "core/platform/plugin_loading.h"
 
 namespace media {
-namespace {
-
-QStringList candidates()
-{
-    QStringList files;
-    const QString fromEnv = qEnvironmentVariable("OSTREL_MEDIA_PLUGIN");
-    if (!fromEnv.isEmpty())
-        files << fromEnv;
-    const QString name = QStringLiteral("libostrel-media.so");
-    const QDir bin(QCoreApplication::applicationDirPath());
-    // Installed: /usr/bin/ostrel beside /usr/lib/ostrel; built: build/bin beside build/media.
-    files << bin.filePath(QStringLiteral("../lib/ostrel/") + name) << bin.filePath(QStringLiteral("../media/") + name)
-          << bin.filePath(name);
-    return files;
-}
-
-} // namespace
 
 MediaEngine *loadMediaEngine(QString *error)
 {
@@ -33,23 +12,15 @@ MediaEngine *loadMediaEngine(QString *error)
     static QString lastError;
     if (engine)
         return engine;
-    for (const QString &file : candidates()) {
-        if (!QFileInfo::exists(file))
-            continue;
-        // The loader stays alive with the engine: unloading would pull code from under it.
-        auto *loader = new QPluginLoader(QFileInfo(file).canonicalFilePath(), qApp);
-        auto *plugin = qobject_cast<MediaEnginePlugin *>(loader->instance());
-        if (plugin && plugin->engine()) {
-            engine = plugin->engine();
-            return engine;
-        }
-        lastError = QStringLiteral("the media engine could not be loaded (%1)").arg(loader->errorString());
-        delete loader;
-        if (error)
-            *error = lastError;
-        return nullptr;
+    QObject *instance = loadFirstPlugin(pluginCandidates("OSTREL_MEDIA_PLUGIN", QStringLiteral("libostrel-media.so")),
+                                        QStringLiteral("the media engine"), &lastError);
+    auto *plugin = qobject_cast<MediaEnginePlugin *>(instance);
+    if (plugin && plugin->engine()) {
+        engine = plugin->engine();
+        return engine;
     }
-    lastError = QStringLiteral("the media engine is not installed");
+    if (instance)
+        lastError = QStringLiteral("the media engine could not be loaded (not a media engine)");
     if (error)
         *error = lastError;
     return nullptr;
