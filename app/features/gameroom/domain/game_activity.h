@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/servers/domain/own_and_server_topics.h"
+
 #include <QHash>
 #include <QMetaObject>
 #include <QObject>
@@ -42,20 +44,9 @@ signals:
     void changed();
 
 private:
-    struct Topic {
-        QString name;
-        std::function<void()> unsubscribe;
-    };
-
-    void _listenToServers();
-    void _listen(const QString &topic);
     void _onEvent(const RealtimeFrame &frame);
-    void _tearDown();
     QVariantMap activityMap() const;
 
-    QPointer<RealtimeManager> m_realtime;
-    QPointer<ServersNotifier> m_servers;
     QHash<QString, QString> m_games;
-    QList<Topic> m_topics;
-    QMetaObject::Connection m_serversWatch;
+    OwnAndServerTopics m_topics;
 };

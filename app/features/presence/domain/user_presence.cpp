@@ -1,7 +1,6 @@
 #include "features/presence/domain/user_presence.h"
 
 #include "core/network/realtime_manager.h"
-#include "features/servers/domain/servers_notifier.h"
 
 using namespace Qt::StringLiterals;
 
@@ -25,12 +24,11 @@ std::optional<std::pair<QString, UserStatus>> presenceChangeOf(const RealtimeFra
 
 UserPresenceNotifier::UserPresenceNotifier(RealtimeManager *realtime, ServersNotifier *servers, QObject *parent)
     : QObject(parent)
-    , m_realtime(realtime)
-    , m_servers(servers)
+    , m_topics(realtime, servers)
 {
 }
 
-UserPresenceNotifier::~UserPresenceNotifier() { _tearDown(); }
+UserPresenceNotifier::~UserPresenceNotifier() = default;
 
 int UserPresenceNotifier::statusOf(const QString &userId) const
 {
@@ -38,50 +36,16 @@ int UserPresenceNotifier::statusOf(const QString &userId) const
     return found == m_presence.cend() ? -1 : int(*found);
 }
 
-QStringList UserPresenceNotifier::topics() const
-{
-    QStringList names;
-    for (const Topic &topic : m_topics)
-        names << topic.name;
-    return names;
-}
+QStringList UserPresenceNotifier::topics() const { return m_topics.topics(); }
 
 void UserPresenceNotifier::rebuild(const QString &ownUserId)
 {
-    _tearDown();
+    m_topics.stop();
     const bool hadEntries = !m_presence.isEmpty();
     m_presence.clear();
     if (hadEntries)
         emit changed();
-    if (ownUserId.isEmpty())
-        return;
-    if (m_servers) {
-        // Later lists may add servers; topics of servers that went away stay until the next rebuild,
-        // as their members may still be heard of elsewhere.
-        m_serversWatch = connect(m_servers, &ServersNotifier::changed, this, &UserPresenceNotifier::_listenToServers);
-        m_servers->ensureLoaded();
-        _listenToServers();
-    }
-    _listen(u"user:"_s + ownUserId);
-}
-
-void UserPresenceNotifier::_listenToServers()
-{
-    if (!m_servers)
-        return;
-    for (const Server &server : m_servers->servers())
-        _listen(u"server:"_s + server.id);
-}
-
-void UserPresenceNotifier::_listen(const QString &topic)
-{
-    if (!m_realtime)
-        return;
-    for (const Topic &known : std::as_const(m_topics))
-        if (known.name == topic)
-            return;
-    m_realtime->joinTopic(topic);
-    m_topics.append({topic, m_realtime->subscribe(topic, [this](const RealtimeFrame &frame) { _onEvent(frame); })});
+    m_topics.start(ownUserId, this, [this](const RealtimeFrame &frame) { _onEvent(frame); });
 }
 
 void UserPresenceNotifier::_onEvent(const RealtimeFrame &frame)
@@ -96,18 +60,6 @@ void UserPresenceNotifier::_onEvent(const RealtimeFrame &frame)
     next.insert(change->first, change->second);
     m_presence = std::move(next);
     emit changed();
-}
-
-void UserPresenceNotifier::_tearDown()
-{
-    QObject::disconnect(m_serversWatch);
-    const QList<Topic> topics = std::exchange(m_topics, {});
-    for (const Topic &topic : topics) {
-        if (topic.unsubscribe)
-            topic.unsubscribe();
-        if (m_realtime)
-            m_realtime->leaveTopic(topic.name);
-    }
 }
 
 QVariantMap UserPresenceNotifier::presenceMap() const

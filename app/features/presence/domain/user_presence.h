@@ -2,6 +2,8 @@
 
 #include "shared/models/record_enums.h"
 
+#include "features/servers/domain/own_and_server_topics.h"
+
 #include <QHash>
 #include <QMetaObject>
 #include <QObject>
@@ -51,20 +53,9 @@ signals:
     void changed();
 
 private:
-    struct Topic {
-        QString name;
-        std::function<void()> unsubscribe;
-    };
-
-    void _listenToServers();
-    void _listen(const QString &topic);
     void _onEvent(const RealtimeFrame &frame);
-    void _tearDown();
     QVariantMap presenceMap() const;
 
-    QPointer<RealtimeManager> m_realtime;
-    QPointer<ServersNotifier> m_servers;
     QHash<QString, UserStatus> m_presence;
-    QList<Topic> m_topics;
-    QMetaObject::Connection m_serversWatch;
+    OwnAndServerTopics m_topics;
 };
