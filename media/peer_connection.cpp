@@ -338,7 +338,7 @@ QCoro::Task<QString> PeerConnection::createOffer()
     if (!failure.isEmpty())
         throw std::runtime_error(failure.toStdString());
     m_localMids = midsOf(sdp);
-    co_return QString(sdp);
+    co_return withSimulcast(sdp);
 }
 
 QCoro::Task<QString> PeerConnection::createAnswer(QString offerSdp)

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 typedef struct _GstElement GstElement;
 typedef struct _GstPad GstPad;
@@ -79,11 +80,22 @@ public:
         int bitrate = 4000000; // bits per second
         bool pacedSource = false; // the source itself can be asked for the frame rate
         bool maintainFramerate = false; // under pressure keep the pace and give up sharpness and size
+        // A second, smaller layer sent beside the full one (simulcast): viewers that need less get it.
+        struct Layer {
+            int width = 0;
+            int height = 0;
+            int fps = 0;
+            int bitrate = 0;
+        };
+        std::optional<Layer> low;
     };
     bool attachScreen(GstElement *source, const ScreenEncoding &encoding, const QString &trackId, QString *error);
     // Stops the shared screen; its section stops sending (renegotiate afterwards).
     void detachScreen();
     bool screenAttached() const { return m_screenSource != nullptr; }
+    // The offer as the server must read it: webrtcbin (1.22) cannot describe simulcast, so the
+    // shared screen's section gets its layers' stream ids here, and its sources go by those alone.
+    QString withSimulcast(const QString &offer) const;
     // True when the offer sends video from a section that names no source yet.
     bool screenUnnamedIn(const QString &offer) const;
     // Receive-only video sections, one per track the other side may send.
@@ -163,6 +175,7 @@ private:
     GstPad *m_screenSinkPad = nullptr;
     std::shared_ptr<std::atomic<bool>> m_screenNegotiated = std::make_shared<std::atomic<bool>>(false);
     bool m_screenInOffer = false;
+    bool m_screenSimulcast = false;
     VideoReceiver *m_preview = nullptr;           // a child of this object
     QHash<QString, VideoReceiver *> m_videoTracks; // children of this object
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);

@@ -2,10 +2,12 @@
 // tracks decoded for the screen.
 // GLib's headers go first: Qt's keyword macros would rewrite their member names.
 #include <gst/gst.h>
+#include <gst/rtp/rtp.h>
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
 
 #include "peer_connection.h"
+#include "rid_extension.h"
 #include "video_receiver.h"
 
 #include <QRegularExpression>
@@ -17,6 +19,12 @@ namespace {
 constexpr char kVp8RtpCaps[] = "application/x-rtp,media=video,encoding-name=VP8,payload=96,clock-rate=90000,"
                                "rtcp-fb-nack=(boolean)true,rtcp-fb-nack-pli=(boolean)true,"
                                "rtcp-fb-ccm-fir=(boolean)true,rtcp-fb-transport-cc=(boolean)true";
+// Stream ids of the two layers of a shared screen, as LiveKit names them: full and quarter.
+constexpr char kFullRid[] = "f";
+constexpr char kLowRid[] = "q";
+// Any number the bundle leaves free: the audio sections use 1.
+constexpr unsigned kRidExtensionId = 10;
+constexpr char kRidUri[] = "urn:ietf:params:rtp-hdrext:sdes:rtp-stream-id";
 // The preview of one's own screen needs no more than this.
 constexpr int kPreviewWidth = 640;
 constexpr int kPreviewHeight = 360;
@@ -142,9 +150,26 @@ bool PeerConnection::attachScreen(GstElement *source, const ScreenEncoding &enco
     GstElement *previewCaps = filter(QByteArray(VideoReceiver::kCaps) + ",width=" + QByteArray::number(kPreviewWidth)
                                      + ",height=" + QByteArray::number(kPreviewHeight) + ",pixel-aspect-ratio=1/1");
     auto *preview = new VideoReceiver(this);
-    const QList<GstElement *> parts{captureQueue, pace, convert, scale, raw, split, encodeQueue, encoder, payloader,
-                                    sendQueue, rtpCaps, previewQueue, previewRate, previewScale, previewConvert, previewCaps,
-                                    preview->sink()};
+    QList<GstElement *> parts{captureQueue, pace, convert, scale, raw, split, encodeQueue, encoder, payloader,
+                              sendQueue, rtpCaps, previewQueue, previewRate, previewScale, previewConvert, previewCaps,
+                              preview->sink()};
+    // The low layer: its own rate, size and encoder from the same pictures; both layers' packets
+    // meet in one section, told apart by their stream ids.
+    QList<GstElement *> lowChain;
+    GstElement *funnel = nullptr;
+    if (encoding.low) {
+        const ScreenEncoding::Layer &low = *encoding.low;
+        funnel = element("rtpfunnel", &missing);
+        lowChain = {element("queue", &missing),
+                    element("videorate", &missing),
+                    element("videoscale", &missing),
+                    filter("video/x-raw,format=I420,pixel-aspect-ratio=1/1,width=" + QByteArray::number(low.width)
+                           + ",height=" + QByteArray::number(low.height) + ",framerate=" + QByteArray::number(low.fps)
+                           + "/1"),
+                    element("vp8enc", &missing),
+                    element("rtpvp8pay", &missing)};
+        parts << funnel << lowChain;
+    }
     if (!missing.isEmpty() || parts.contains(nullptr)) {
         for (GstElement *part : parts)
             if (part && part != preview->sink())
@@ -183,9 +208,41 @@ bool PeerConnection::attachScreen(GstElement *source, const ScreenEncoding &enco
     g_object_set(payloader, "pt", 96u, "mtu", 1200u, nullptr);
     gst_util_set_object_arg(G_OBJECT(payloader), "picture-id-mode", "15-bit");
 
-    chain << QList<GstElement *>{captureQueue, pace, convert, scale, raw,     split,
-                                 encodeQueue,  encoder, payloader, sendQueue, rtpCaps};
+    chain << QList<GstElement *>{captureQueue, pace, convert, scale, raw, split, encodeQueue, encoder, payloader};
+    if (funnel)
+        chain << funnel;
+    chain << QList<GstElement *>{sendQueue, rtpCaps};
     bool linked = addLinked(m_pipeline, chain);
+    if (encoding.low) {
+        const ScreenEncoding::Layer &low = *encoding.low;
+        GstElement *lowQueue = lowChain.at(0);
+        GstElement *lowRate = lowChain.at(1);
+        GstElement *lowEncoder = lowChain.at(4);
+        GstElement *lowPayloader = lowChain.at(5);
+        g_object_set(lowQueue, "max-size-buffers", 1u, "max-size-bytes", 0u, "max-size-time", guint64(0), nullptr);
+        gst_util_set_object_arg(G_OBJECT(lowQueue), "leaky", "downstream");
+        g_object_set(lowRate, "drop-only", TRUE, "max-rate", low.fps, nullptr);
+        g_object_set(lowEncoder, "deadline", gint64(1), "target-bitrate", low.bitrate, "lag-in-frames", 0, "threads", 1,
+                     "keyframe-max-dist", low.fps * 5, "undershoot", 95, nullptr);
+        gst_util_set_object_arg(G_OBJECT(lowEncoder), "end-usage", "cbr");
+        setIfPresent(lowEncoder, "cpu-used", -16);
+        setIfPresent(lowEncoder, "static-threshold", 100);
+        applyDegradationPreference(lowEncoder, encoding.maintainFramerate);
+        g_object_set(lowPayloader, "pt", 96u, "mtu", 1200u, nullptr);
+        gst_util_set_object_arg(G_OBJECT(lowPayloader), "picture-id-mode", "15-bit");
+        // Each layer its own source, named by its stream id in every packet.
+        const std::pair<GstElement *, const char *> named[] = {{payloader, kFullRid}, {lowPayloader, kLowRid}};
+        for (const auto &[layerPayloader, rid] : named) {
+            g_object_set(layerPayloader, "ssrc", g_random_int(), nullptr);
+            GstRTPHeaderExtension *extension = makeRidExtension(rid, kRidExtensionId);
+            g_signal_emit_by_name(layerPayloader, "add-extension", extension);
+            gst_object_unref(extension);
+        }
+        linked = addLinked(m_pipeline, lowChain) && linked;
+        linked = gst_element_link(split, lowQueue) && linked;
+        linked = gst_element_link(lowPayloader, funnel) && linked;
+        chain << lowChain;
+    }
     const QList<GstElement *> previewChain{previewQueue, previewRate, previewScale, previewConvert, previewCaps,
                                            preview->sink()};
     linked = addLinked(m_pipeline, previewChain) && linked;
@@ -242,12 +299,17 @@ bool PeerConnection::attachScreen(GstElement *source, const ScreenEncoding &enco
             g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, nullptr);
             // The section offers VP8 even before the encoder's first caps reach webrtcbin.
             GstCaps *preferred = gst_caps_from_string(kVp8RtpCaps);
+            // The layers' stream ids are read by the extension's number, which the offer must carry.
+            if (encoding.low)
+                gst_caps_set_simple(preferred, ("extmap-" + QByteArray::number(kRidExtensionId)).constData(),
+                                    G_TYPE_STRING, kRidUri, nullptr);
             g_object_set(transceiver, "codec-preferences", preferred, nullptr);
             gst_caps_unref(preferred);
             gst_object_unref(transceiver);
         }
     }
     m_screenSource = source;
+    m_screenSimulcast = encoding.low.has_value();
     m_screenChain = chain + previewChain;
     m_preview = preview;
     if (!linked) {
@@ -300,9 +362,47 @@ void PeerConnection::detachScreen()
     delete std::exchange(m_preview, nullptr);
 }
 
+QString PeerConnection::withSimulcast(const QString &offer) const
+{
+    if (!m_screenSource || !m_screenSimulcast)
+        return offer;
+    QStringList sections = offer.split(QStringLiteral("\r\nm="));
+    for (qsizetype i = 1; i < sections.size(); ++i) {
+        QString &section = sections[i];
+        if (!section.startsWith(QLatin1String("video")) || !section.contains(QLatin1String("a=sendonly")))
+            continue;
+        QStringList lines = section.split(QStringLiteral("\r\n"));
+        QString msid;
+        const bool hasMsid = section.contains(QLatin1String("\r\na=msid:"));
+        for (qsizetype l = lines.size() - 1; l >= 0; --l) {
+            const QString &line = lines.at(l);
+            if (line.startsWith(QLatin1String("a=ssrc:")) || line.startsWith(QLatin1String("a=ssrc-group:"))) {
+                if (line.contains(QLatin1String(" msid:")))
+                    msid = line.section(QLatin1String(" msid:"), 1);
+                lines.removeAt(l);
+            }
+        }
+        // Before the closing empty line of the last section, or at the end of a middle one.
+        qsizetype at = lines.size();
+        while (at > 0 && lines.at(at - 1).isEmpty())
+            --at;
+        QStringList added;
+        if (!hasMsid && !msid.isEmpty())
+            added << QStringLiteral("a=msid:") + msid;
+        added << QStringLiteral("a=rid:%1 send").arg(QLatin1String(kFullRid))
+              << QStringLiteral("a=rid:%1 send").arg(QLatin1String(kLowRid))
+              << QStringLiteral("a=simulcast:send %1;%2").arg(QLatin1String(kFullRid), QLatin1String(kLowRid));
+        for (const QString &line : std::as_const(added))
+            lines.insert(at++, line);
+        section = lines.join(QStringLiteral("\r\n"));
+    }
+    return sections.join(QStringLiteral("\r\nm="));
+}
+
 bool PeerConnection::screenUnnamedIn(const QString &offer) const
 {
-    if (!m_screenSource)
+    // The layers' stream ids name the sources of a simulcast section.
+    if (!m_screenSource || m_screenSimulcast)
         return false;
     // Each media section from its "m=" line to the next.
     const QStringList sections = offer.split(QStringLiteral("\r\nm="));

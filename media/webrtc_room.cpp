@@ -380,6 +380,13 @@ QCoro::Task<> WebRtcRoom::publishScreenShare(ScreenShareCaptureOptions capture, 
     encoding.bitrate = publish.screenShareEncoding.maxBitrate;
     encoding.pacedSource = source->backend() == CaptureBackend::X11;
     encoding.maintainFramerate = publish.degradationPreference == DegradationPreference::MaintainFramerate;
+    QList<signal::VideoLayerInfo> layers{{encoding.width, encoding.height, encoding.bitrate}};
+    if (!publish.screenShareSimulcastLayers.isEmpty()) {
+        const VideoParameters &low = publish.screenShareSimulcastLayers.first();
+        encoding.low = PeerConnection::ScreenEncoding::Layer{low.width, low.height, low.encoding.maxFramerate,
+                                                             low.encoding.maxBitrate};
+        layers << signal::VideoLayerInfo{low.width, low.height, low.encoding.maxBitrate};
+    }
     const QString cid = QStringLiteral("TR_screen_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
     QString error;
     if (!m_peer->attachScreen(source->take(), encoding, cid, &error))
@@ -387,9 +394,8 @@ QCoro::Task<> WebRtcRoom::publishScreenShare(ScreenShareCaptureOptions capture, 
     m_screen = std::move(source);
     if (VideoReceiver *preview = m_peer->videoReceiver(QString()))
         preview->setVideoSink(m_videoSinks.value(QString()));
-    // One encoding is sent (the top layer): the server is told exactly that, and forwards it as is.
-    m_signal->send(signal::addScreenShareTrackRequest(
-        cid, QStringLiteral("screen"), {signal::VideoLayerInfo{encoding.width, encoding.height, encoding.bitrate}}));
+    // The layers actually sent, best first.
+    m_signal->send(signal::addScreenShareTrackRequest(cid, QStringLiteral("screen"), layers));
     for (;;) {
         const auto published = co_await qCoro(this, &WebRtcRoom::trackPublished, kPublishTimeout);
         if (!self)
