@@ -152,6 +152,17 @@ livekit::SignalRequest addScreenShareTrackRequest(const QString &cid, const QStr
     return request;
 }
 
+livekit::SignalRequest trackSizeRequest(const QString &trackSid, int width, int height)
+{
+    livekit::SignalRequest request;
+    livekit::UpdateTrackSettings *settings = request.mutable_track_setting();
+    settings->add_track_sids(utf8(trackSid));
+    settings->set_quality(livekit::HIGH);
+    settings->set_width(uint32_t(std::max(0, width)));
+    settings->set_height(uint32_t(std::max(0, height)));
+    return request;
+}
+
 livekit::SignalRequest muteRequest(const QString &trackSid, bool muted)
 {
     livekit::SignalRequest request;

@@ -44,6 +44,8 @@ struct VideoLayerInfo {
 };
 livekit::SignalRequest addScreenShareTrackRequest(const QString &cid, const QString &name,
                                                   const QList<VideoLayerInfo> &layers);
+// Adaptive stream: the size a received video is shown at, so that the server sends the layer that fills it.
+livekit::SignalRequest trackSizeRequest(const QString &trackSid, int width, int height);
 livekit::SignalRequest muteRequest(const QString &trackSid, bool muted);
 livekit::SignalRequest leaveRequest();
 livekit::SignalRequest pingRequest(qint64 timestampMs, qint64 rttMs);

@@ -1,5 +1,7 @@
 #include "webrtc_room.h"
 
+#include "features/voice/media/video_frame_sink.h"
+
 #include "video_receiver.h"
 
 #include <QCoreApplication>
@@ -105,25 +107,39 @@ QCoro::Task<> WebRtcRoom::connect(QUrl url, QString token)
     for (const signal::IceCandidate &candidate : std::exchange(m_pendingCandidates, {}))
         m_signal->send(signal::trickleRequest(candidate, livekit::PUBLISHER));
 
+    // The answer may have come already: this coroutine resumes from the join through a queued
+    // call, and the server answers right after its join response.
     for (;;) {
-        const auto answer = co_await qCoro(this, &WebRtcRoom::answerArrived, kAnswerTimeout);
-        if (!answer) {
-            m_leaving = true;
-            m_signal->leave();
-            tearDown();
-            throw std::runtime_error("the media server did not answer the call's offer");
+        QString sdp = takeAnswer(offerId);
+        if (sdp.isEmpty()) {
+            const auto answer = co_await qCoro(this, &WebRtcRoom::answerArrived, kAnswerTimeout);
+            if (!answer) {
+                m_leaving = true;
+                m_signal->leave();
+                tearDown();
+                throw std::runtime_error("the media server did not answer the call's offer");
+            }
+            if (!m_peer)
+                throw std::runtime_error("the call ended while joining");
+            sdp = takeAnswer(offerId);
+            if (sdp.isEmpty())
+                continue;
         }
-        if (!m_peer)
-            throw std::runtime_error("the call ended while joining");
-        if (std::get<0>(*answer) != offerId)
-            continue;
-        co_await m_peer->setRemoteAnswer(std::get<1>(*answer));
+        co_await m_peer->setRemoteAnswer(sdp);
         break;
     }
     m_negotiating = false;
     if (m_negotiationWanted)
         renegotiate();
     emit changed();
+}
+
+QString WebRtcRoom::takeAnswer(quint32 offerId)
+{
+    const QString sdp = m_answers.take(offerId);
+    // Answers to earlier offers are never waited for again.
+    m_answers.removeIf([offerId](const auto &entry) { return entry.key() < offerId; });
+    return sdp;
 }
 
 void WebRtcRoom::onLocalCandidate(const signal::IceCandidate &candidate)
@@ -144,6 +160,7 @@ void WebRtcRoom::onMessage(const livekit::SignalResponse &response)
     case livekit::SignalResponse::kAnswer:
         if (qEnvironmentVariableIsSet("OSTREL_MEDIA_TRACE"))
             qDebug().noquote() << "media:" << m_localIdentity << "answer" << text(response.answer().sdp());
+        m_answers.insert(response.answer().id(), text(response.answer().sdp()));
         emit answerArrived(response.answer().id(), text(response.answer().sdp()));
         break;
     case livekit::SignalResponse::kTrickle:
@@ -271,16 +288,20 @@ QCoro::Task<> WebRtcRoom::negotiate()
             if (qEnvironmentVariableIsSet("OSTREL_MEDIA_TRACE"))
                 qDebug().noquote() << "media:" << m_localIdentity << "offer" << id << offer;
             for (;;) {
-                const auto answer = co_await qCoro(this, &WebRtcRoom::answerArrived, kAnswerTimeout);
-                if (!self)
-                    co_return;
-                if (!m_peer)
-                    co_return;
-                if (!answer)
-                    throw std::runtime_error("the media server did not answer a renegotiation");
-                if (std::get<0>(*answer) != id)
-                    continue;
-                co_await m_peer->setRemoteAnswer(std::get<1>(*answer));
+                QString sdp = takeAnswer(id);
+                if (sdp.isEmpty()) {
+                    const auto answer = co_await qCoro(this, &WebRtcRoom::answerArrived, kAnswerTimeout);
+                    if (!self)
+                        co_return;
+                    if (!m_peer)
+                        co_return;
+                    if (!answer)
+                        throw std::runtime_error("the media server did not answer a renegotiation");
+                    sdp = takeAnswer(id);
+                    if (sdp.isEmpty())
+                        continue;
+                }
+                co_await m_peer->setRemoteAnswer(sdp);
                 break;
             }
             // An offer made before the encoder settled names no source for the microphone's
@@ -458,6 +479,7 @@ void WebRtcRoom::fail(const QString &reason)
 void WebRtcRoom::tearDown()
 {
     m_connected = false;
+    m_answers.clear();
     // Deleting from inside one of their own signals would pull the floor from under them.
     if (m_signal)
         m_signal.release()->deleteLater();
@@ -535,6 +557,18 @@ void WebRtcRoom::setVideoSink(const QString &trackSid, QObject *videoSink)
     m_videoSinks.insert(key, videoSink);
     if (VideoReceiver *receiver = videoReceiver(key))
         receiver->setVideoSink(videoSink);
+    QObject::disconnect(m_sizeWatches.take(key));
+    auto *sink = qobject_cast<VideoFrameSink *>(videoSink);
+    if (key.isEmpty() || !sink || !m_options.adaptiveStream)
+        return;
+    // Adaptive stream: the server sends the layer that fills the box the picture is shown in.
+    const auto tellSize = [this, key, sink] {
+        const QSize size = sink->displaySize();
+        if (m_signal && m_connected && size.isValid())
+            m_signal->send(signal::trackSizeRequest(key, size.width(), size.height()));
+    };
+    m_sizeWatches.insert(key, QObject::connect(sink, &VideoFrameSink::displaySizeChanged, this, tellSize));
+    tellSize();
 }
 
 VideoReceiver *WebRtcRoom::videoReceiver(const QString &trackSid) const

@@ -61,6 +61,8 @@ signals:
 
 private:
     void onMessage(const livekit::SignalResponse &response);
+    // The answer to offer `offerId` if it has come (and forgets those to earlier offers), else empty.
+    QString takeAnswer(quint32 offerId);
     void onLocalCandidate(const signal::IceCandidate &candidate);
     void mergeParticipant(const livekit::ParticipantInfo &info);
     void applyAudioSettings(const QString &identity);
@@ -88,6 +90,8 @@ private:
     QString m_screenSid;
     bool m_screenStarting = false;
     QHash<QString, QPointer<QObject>> m_videoSinks; // by track sid; empty: the local preview
+    QHash<quint32, QString> m_answers; // answers not yet taken, by offer id
+    QHash<QString, QMetaObject::Connection> m_sizeWatches; // adaptive stream: each sink's shown size
     // The microphone's publication.
     QString m_micSid;
     bool m_micMuted = true;

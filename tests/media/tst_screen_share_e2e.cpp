@@ -7,6 +7,7 @@
 #include "features/voice/domain/screen_share_quality.h"
 #include "features/voice/domain/voice_audio_settings.h"
 #include "features/voice/domain/voice_session_notifier.h"
+#include "features/voice/media/video_frame_sink.h"
 #include "private_network.h"
 #include "support/coro_wait.h"
 #include "video_receiver.h"
@@ -234,6 +235,19 @@ private slots:
         const double unchanged = measuredRate(*received);
         QVERIFY2(unchanged > 15 * 0.6 && unchanged < 15 * 1.2,
                  qPrintable(u"%1 frames per second after the quality changed"_s.arg(unchanged)));
+
+        // Adaptive stream: shown in a small tile the share comes in its low layer (half the size,
+        // the same picture); shown large again, in full.
+        VideoFrameSink tile;
+        bob.setVideoSink(sid, &tile);
+        tile.setDisplaySize(QSize(480, 270));
+        QTRY_COMPARE_WITH_TIMEOUT(received->frameSize(), QSize(640, 360), 8000);
+        const QString lowMismatch = patternMismatch(received->lastFrame());
+        QVERIFY2(lowMismatch.isEmpty(), qPrintable(lowMismatch));
+        QTRY_VERIFY_WITH_TIMEOUT(!tile.frame().isNull(), 2000);
+        tile.setDisplaySize(QSize(1280, 720));
+        QTRY_COMPARE_WITH_TIMEOUT(received->frameSize(), QSize(1280, 720), 8000);
+        bob.setVideoSink(sid, nullptr);
 
         // Stopping takes the track away from bob.
         awaitTask(alice.toggleScreenShare());

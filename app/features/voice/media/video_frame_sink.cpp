@@ -25,3 +25,11 @@ QImage VideoFrameSink::frame() const
     QMutexLocker lock(&m_mutex);
     return m_frame;
 }
+
+void VideoFrameSink::setDisplaySize(const QSize &size)
+{
+    if (size == m_displaySize)
+        return;
+    m_displaySize = size;
+    emit displaySizeChanged();
+}

@@ -18,6 +18,26 @@ QObject *VideoFrameItem::videoSink() const
     return m_sink;
 }
 
+void VideoFrameItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    reportDisplaySize();
+}
+
+void VideoFrameItem::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange || change == ItemVisibleHasChanged || change == ItemDevicePixelRatioHasChanged)
+        reportDisplaySize();
+}
+
+void VideoFrameItem::reportDisplaySize()
+{
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSize shown = isVisible() && window() ? (size() * ratio).toSize() : QSize();
+    m_sink->setDisplaySize(shown.isEmpty() ? QSize() : shown);
+}
+
 void VideoFrameItem::takeFrame()
 {
     showImage(m_sink->frame());

@@ -34,9 +34,12 @@ signals:
 
 protected:
     QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
     void takeFrame();
+    void reportDisplaySize();
 
     VideoFrameSink *m_sink;
     QImage m_image;

@@ -2,12 +2,30 @@
 // and each other participant's subscription to it, which rewrites and forwards its RTP packets.
 import { randomBytes } from 'node:crypto';
 
-import { TrackInfo, TrackType } from '@livekit/protocol';
+import { TrackInfo, TrackType, VideoQuality } from '@livekit/protocol';
 import { useAudioLevelIndication } from 'werift';
 
 const KEYFRAME_REQUEST_GAP_MS = 250;
-// Preferred simulcast layer first: the full one, then the lower ones, then a stream without layers.
+// Simulcast layers, best first, then a stream without layers; the stream id of each quality.
 const LAYER_ORDER = ['f', 'h', 'q', ''];
+const RID_OF_QUALITY = { [VideoQuality.HIGH]: 'f', [VideoQuality.MEDIUM]: 'h', [VideoQuality.LOW]: 'q' };
+
+/** Whether a VP8 RTP payload (RFC 7741) begins a keyframe. */
+export function startsVp8Keyframe(payload) {
+  if (!payload || payload.length < 2) return false;
+  const first = payload[0];
+  const start = (first & 0x10) !== 0;
+  const partition = first & 0x07;
+  if (!start || partition !== 0) return false;
+  let offset = 1;
+  if (first & 0x80) {
+    const extension = payload[offset++];
+    if (extension & 0x80) offset += (payload[offset] & 0x80) ? 2 : 1; // picture id, 7 or 15 bits
+    if (extension & 0x40) offset += 1; // TL0PICIDX
+    if (extension & 0x30) offset += 1; // TID/KEYIDX
+  }
+  return offset < payload.length && (payload[offset] & 0x01) === 0;
+}
 
 export const randomId = (prefix) => prefix + randomBytes(9).toString('base64url').replace(/[-_]/g, 'x');
 
@@ -40,7 +58,6 @@ export class Publication {
     this.transceiver = null;
     this.tracks = new Set(); // receiving tracks: one per simulcast layer, or one without layers
     this.layerSsrcs = new Map(); // rid -> the sender's ssrc of that layer, as seen in its packets
-    this.selectedRid = null;
     this.subscriptions = new Set();
     this.audioLevelExtension = null;
   }
@@ -69,28 +86,41 @@ export class Publication {
   }
 
   onRtp(rid, rtp) {
+    const newLayer = !this.layerSsrcs.has(rid);
     this.layerSsrcs.set(rid, rtp.header.ssrc);
     if (this.kind === 'audio') {
       this.owner.room.speakers.packet(this, rtp, this.audioLevelExtension);
     }
-    if (this.selectedRid !== rid) {
-      // Take the best layer that is arriving; a better one takes over once it arrives too.
-      const current = LAYER_ORDER.indexOf(this.selectedRid ?? 'none');
-      const offered = LAYER_ORDER.indexOf(rid);
-      if (this.selectedRid !== null && current !== -1 && (offered === -1 || offered >= current)) return;
-      this.selectedRid = rid;
-      for (const sub of this.subscriptions) sub.switchedSource = true;
-      this.requestKeyframe();
+    // A layer that starts arriving may suit a viewer better than the one they get.
+    if (newLayer) for (const sub of this.subscriptions) sub.chooseLayer();
+    for (const sub of this.subscriptions) {
+      // A viewer moves to another layer at its keyframe: what came before it cannot be decoded.
+      if (sub.pendingLayer === rid && startsVp8Keyframe(rtp.payload)) sub.switchTo(rid);
+      if (sub.layer === rid) sub.forward(rtp);
     }
-    for (const sub of this.subscriptions) sub.forward(rtp);
   }
 
-  requestKeyframe() {
+  /** The layers arriving now, best first. */
+  arrivingLayers() {
+    return LAYER_ORDER.filter((rid) => this.layerSsrcs.has(rid))
+      .concat([...this.layerSsrcs.keys()].filter((rid) => !LAYER_ORDER.includes(rid)));
+  }
+
+  /** The quality of the smallest layer at least as large as the box a video is shown in. */
+  qualityForSize(width, height) {
+    const layers = [...this.info.layers].sort((a, b) => a.width * a.height - b.width * b.height);
+    const fitting = layers.find((layer) => layer.width >= width && layer.height >= height);
+    return (fitting ?? layers[layers.length - 1])?.quality ?? VideoQuality.HIGH;
+  }
+
+  requestKeyframe(rid = null) {
     if (this.kind !== 'video' || !this.transceiver || this.owner.closed) return;
+    const layer = rid ?? this.arrivingLayers()[0] ?? '';
     const now = Date.now();
-    if (now - (this.lastKeyframeRequest ?? 0) < KEYFRAME_REQUEST_GAP_MS) return;
-    this.lastKeyframeRequest = now;
-    const ssrc = this.layerSsrcs.get(this.selectedRid ?? '') ?? [...this.layerSsrcs.values()][0];
+    this.lastKeyframeRequests ??= new Map();
+    if (now - (this.lastKeyframeRequests.get(layer) ?? 0) < KEYFRAME_REQUEST_GAP_MS) return;
+    this.lastKeyframeRequests.set(layer, now);
+    const ssrc = this.layerSsrcs.get(layer) ?? [...this.layerSsrcs.values()][0];
     if (ssrc !== undefined) this.transceiver.receiver.sendRtcpPLI(ssrc).catch(() => {});
   }
 }
@@ -102,15 +132,49 @@ export class Subscription {
     this.transceiver = transceiver;
     this.paused = false;
     this.switchedSource = false;
+    this.quality = VideoQuality.HIGH; // what the viewer asked for; until they say, the best
+    this.layer = null; // the stream id of the layer forwarded to them
+    this.pendingLayer = null; // the layer they move to at its next keyframe
+    this.chooseLayer();
     const { sender } = transceiver;
     sender.trackId = publication.sid;
     // LiveKit clients read "<participant sid>|<track sid>" from the stream id of a received track.
     sender.streamIds = [`${publication.owner.sid}|${publication.sid}`];
     // A new receiver can only start decoding video at a keyframe: ask for one now, again a little
     // later (the receiving m-line may not be negotiated yet), and whenever the receiver asks.
-    sender.onReady.subscribe(() => publication.requestKeyframe());
-    sender.onPictureLossIndication.subscribe(() => publication.requestKeyframe());
-    for (const delay of [0, 300, 1000]) setTimeout(() => publication.requestKeyframe(), delay).unref();
+    sender.onReady.subscribe(() => publication.requestKeyframe(this.layer));
+    sender.onPictureLossIndication.subscribe(() => publication.requestKeyframe(this.layer));
+    for (const delay of [0, 300, 1000]) setTimeout(() => publication.requestKeyframe(this.layer), delay).unref();
+  }
+
+  /** LiveKit's track settings: a box size when given, else a quality. */
+  want({ quality, width, height }) {
+    this.quality = width > 0 && height > 0 ? this.publication.qualityForSize(width, height) : quality;
+    this.chooseLayer();
+  }
+
+  /** The layer of the wanted quality, else the next lower one arriving, else the lowest there is. */
+  chooseLayer() {
+    const arriving = this.publication.arrivingLayers();
+    if (!arriving.length) return;
+    const wanted = LAYER_ORDER.indexOf(RID_OF_QUALITY[this.quality] ?? 'f');
+    const layer = arriving.find((rid) => LAYER_ORDER.indexOf(rid) >= wanted) ?? arriving[arriving.length - 1];
+    if (layer === this.layer) {
+      this.pendingLayer = null;
+      return;
+    }
+    if (this.layer === null || this.publication.kind !== 'video') {
+      this.switchTo(layer);
+    } else {
+      this.pendingLayer = layer;
+    }
+    this.publication.requestKeyframe(layer);
+  }
+
+  switchTo(layer) {
+    this.layer = layer;
+    this.pendingLayer = null;
+    this.switchedSource = true;
   }
 
   forward(rtp) {

@@ -177,7 +177,7 @@ export class Participant {
       case 'trickle': return this.enqueue(() => this.onTrickle(value));
       case 'addTrack': return this.enqueue(() => this.onAddTrack(value));
       case 'mute': return this.onMute(value);
-      case 'trackSetting': return this.onTrackSetting(value.trackSids, value.disabled);
+      case 'trackSetting': return this.onTrackSetting(value.trackSids, value.disabled, value);
       case 'subscription': return this.onTrackSetting(value.trackSids, !value.subscribe);
       case 'ping': return this.send('pong', value);
       case 'pingReq':
@@ -294,12 +294,14 @@ export class Participant {
     if (publication.transceiver) this.changed();
   }
 
-  onTrackSetting(trackSids, disabled) {
+  /** `wanted` (LiveKit's track settings): the size the video is shown at, or else a quality. */
+  onTrackSetting(trackSids, disabled, wanted = null) {
     for (const sid of trackSids) {
       const sub = this.subscriptions.get(sid);
       if (sub) {
         sub.paused = disabled;
-        if (!disabled) sub.publication.requestKeyframe();
+        if (wanted) sub.want(wanted);
+        if (!disabled) sub.publication.requestKeyframe(sub.layer);
       }
     }
   }
