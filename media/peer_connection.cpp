@@ -681,6 +681,28 @@ QString PeerConnection::midForSource(unsigned ssrc) const
     return mid;
 }
 
+void PeerConnection::keepSectionCaps(GstPad *pad)
+{
+    // webrtcbin asks the pad of each receiving section what it can carry when it writes an
+    // offer, and refuses the whole offer when the answer does not fit the section's codecs: a
+    // pad of an audio section that carries video would end the call at the next offer. The
+    // section goes on describing what it was made for.
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM,
+        [](GstPad *, GstPadProbeInfo *info, gpointer) {
+            GstQuery *query = GST_PAD_PROBE_INFO_QUERY(info);
+            if (GST_QUERY_TYPE(query) != GST_QUERY_CAPS)
+                return GST_PAD_PROBE_OK;
+            GstCaps *filter = nullptr;
+            gst_query_parse_caps(query, &filter);
+            GstCaps *result = filter ? gst_caps_ref(filter) : gst_caps_new_any();
+            gst_query_set_caps_result(query, result);
+            gst_caps_unref(result);
+            return GST_PAD_PROBE_HANDLED;
+        },
+        nullptr, nullptr);
+}
+
 void PeerConnection::onPadAdded(GstPad *pad)
 {
     if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
@@ -702,6 +724,7 @@ void PeerConnection::onPadAdded(GstPad *pad)
             video = midIsVideo(mid);
         gst_object_unref(transceiver);
     }
+    const bool sectionIsVideo = video;
     // What the packets are decides, where it is known already: webrtcbin can hand a stream to
     // another section than the one the other side announced it in.
     GstCaps *arriving = gst_pad_get_current_caps(pad);
@@ -723,12 +746,15 @@ void PeerConnection::onPadAdded(GstPad *pad)
             video = false;
         gst_caps_unref(arriving);
     }
+    if (video != sectionIsVideo)
+        keepSectionCaps(pad);
     QString streamId;
     QString trackId = trackIdForMid(mid, &streamId);
     if (trackId.isEmpty())
         trackId = QStringLiteral("mid:") + mid;
     if (qEnvironmentVariableIsSet("OSTREL_MEDIA_TRACE"))
-        qDebug().noquote() << "media: stream arrived in section" << mid << (video ? "video" : "audio") << "as" << trackId;
+        qDebug().noquote() << "media: stream arrived in section" << mid << (video ? "video" : "audio") << "as" << trackId
+                           << (video != sectionIsVideo ? "(the section's pad is of the other kind)" : "");
     if (video) {
         onVideoPadAdded(pad, trackId, streamId);
         return;

@@ -130,6 +130,7 @@ private:
     void applyTrack(const QString &trackId);
     void onPadAdded(GstPad *pad);
     QString midForSource(unsigned ssrc) const;
+    static void keepSectionCaps(GstPad *pad);
     void onVideoPadAdded(GstPad *pad, const QString &trackId, const QString &streamId);
     bool midIsVideo(const QString &mid) const;
     void onLocalCandidate(unsigned mline, QString mid, const QString &candidate);

@@ -205,6 +205,9 @@ void WebRtcRoom::onMessage(const livekit::SignalResponse &response)
         }
         break;
     case livekit::SignalResponse::kMediaSectionsRequirement:
+        if (qEnvironmentVariableIsSet("OSTREL_MEDIA_TRACE"))
+            qDebug() << "media:" << m_localIdentity << "asked for" << response.media_sections_requirement().num_audios()
+                     << "audio and" << response.media_sections_requirement().num_videos() << "video sections";
         if (m_peer && int(response.media_sections_requirement().num_audios()) > 0) {
             m_peer->addReceiveSlots(int(response.media_sections_requirement().num_audios()));
             renegotiate();
@@ -265,6 +268,8 @@ QString WebRtcRoom::identityOfTrack(const QString &trackSid) const
 
 void WebRtcRoom::renegotiate()
 {
+    if (qEnvironmentVariableIsSet("OSTREL_MEDIA_TRACE"))
+        qDebug() << "media:" << m_localIdentity << "renegotiate" << (m_negotiating ? "after the current one" : "now");
     if (m_negotiating) {
         m_negotiationWanted = true;
         return;
@@ -467,6 +472,8 @@ QCoro::Task<> WebRtcRoom::disconnect()
 
 void WebRtcRoom::fail(const QString &reason)
 {
+    if (qEnvironmentVariableIsSet("OSTREL_MEDIA_TRACE"))
+        qDebug().noquote() << "media:" << m_localIdentity << "failed:" << reason << (m_leaving ? "(while leaving)" : "");
     if (m_leaving)
         return;
     m_leaving = true;

@@ -27,6 +27,7 @@
 #include <QtTest>
 #include <csignal>
 #include <sys/prctl.h>
+#include <utility>
 
 using namespace media;
 using namespace Qt::StringLiterals;
@@ -254,9 +255,14 @@ private slots:
         QVERIFY(!alice.streaming());
         QTRY_VERIFY_WITH_TIMEOUT(!shareOf(bob, u"alice"_s), 10000);
         QVERIFY(isPresent(bob, u"alice"_s));
-        const int framesAfterStop = received->frames();
-        QTest::qWait(1000);
-        QVERIFY(received->frames() - framesAfterStop < 5);
+        // What was on its way drains, then nothing more arrives.
+        int framesBefore = received->frames();
+        const auto stillArriving = [&] {
+            QTest::qWait(1000);
+            const int now = received->frames();
+            return std::exchange(framesBefore, now) != now;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!stillArriving(), 6000);
 
         // The next share takes the quality chosen meanwhile: 1080p, at up to 30 frames per second.
         awaitTask(alice.toggleScreenShare());
