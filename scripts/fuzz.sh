@@ -20,7 +20,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 cmake --build "$build_dir" -j "$(nproc)" --target "${targets[@]}"
 
-export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1
+export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/sanitizers/ubsan.supp
 scratch="$(mktemp -d)"; trap 'rm -rf "$scratch"' EXIT
 status=0
 printf '%-22s %12s %10s %s\n' target inputs seconds result
