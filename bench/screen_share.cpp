@@ -13,6 +13,7 @@
 #include "private_network.h"
 #include "support/coro_wait.h"
 #include "video_receiver.h"
+#include "e2e/media_server_process.h"
 #include "webrtc_room.h"
 
 #include <QCoreApplication>
@@ -36,24 +37,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QByteArray kApiKey = "bench-key";
-const QByteArray kApiSecret = "bench-secret-that-is-long-enough";
-
-QByteArray base64url(const QByteArray &bytes)
-{
-    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-}
 
 QString accessToken(const QString &identity, const QString &room)
 {
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const QJsonObject header{{u"alg"_s, u"HS256"_s}, {u"typ"_s, u"JWT"_s}};
-    const QJsonObject claims{{u"iss"_s, QString::fromLatin1(kApiKey)}, {u"sub"_s, identity},  {u"name"_s, identity},
-                             {u"nbf"_s, now - 10},                      {u"exp"_s, now + 600}, {u"video"_s, QJsonObject{{u"roomJoin"_s, true}, {u"room"_s, room}}}};
-    const QByteArray signedPart = base64url(QJsonDocument(header).toJson(QJsonDocument::Compact)) + '.'
-                                  + base64url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
-    return QString::fromLatin1(
-        signedPart + '.' + base64url(QMessageAuthenticationCode::hash(signedPart, kApiSecret, QCryptographicHash::Sha256)));
+    return MediaServerProcess::accessToken(identity, room);
 }
 
 double cpuSeconds()
@@ -165,8 +152,8 @@ int main(int argc, char **argv)
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server.start(u"node"_s, {qEnvironmentVariable("OSTREL_SOURCE_DIR", QStringLiteral(OSTREL_SOURCE_DIR))
                                  + u"/backend/tools/media-server/server.mjs"_s,
-                             u"--port"_s, u"0"_s, u"--api-key"_s, QString::fromLatin1(kApiKey), u"--api-secret"_s,
-                             QString::fromLatin1(kApiSecret)});
+                             u"--port"_s, u"0"_s, u"--api-key"_s, MediaServerProcess::apiKey, u"--api-secret"_s,
+                             MediaServerProcess::apiSecret});
     const QString listening = readLine(server, 15000);
     if (!listening.startsWith(u"listening on "_s)) {
         std::fprintf(stderr, "the media server did not start\n");

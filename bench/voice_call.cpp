@@ -31,23 +31,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray base64url(const QByteArray &bytes)
-{
-    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-}
-
 QString accessToken(const QString &identity)
 {
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const QJsonObject header{{u"alg"_s, u"HS256"_s}, {u"typ"_s, u"JWT"_s}};
-    const QJsonObject claims{{u"iss"_s, MediaServerProcess::apiKey}, {u"sub"_s, identity}, {u"name"_s, identity},
-                             {u"nbf"_s, now - 10}, {u"exp"_s, now + 3600},
-                             {u"video"_s, QJsonObject{{u"roomJoin"_s, true}, {u"room"_s, u"bench"_s}}}};
-    const QByteArray signedPart = base64url(QJsonDocument(header).toJson(QJsonDocument::Compact)) + '.'
-                                  + base64url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
-    return QString::fromLatin1(signedPart + '.'
-                               + base64url(QMessageAuthenticationCode::hash(signedPart, MediaServerProcess::apiSecret.toUtf8(),
-                                                                            QCryptographicHash::Sha256)));
+    return MediaServerProcess::accessToken(identity, QStringLiteral("bench"), 3600);
 }
 
 AudioCaptureOptions input(const QString &device)

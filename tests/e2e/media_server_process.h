@@ -3,7 +3,12 @@
 // The test media server (backend/tools/media-server) on a free loopback port for the life of a
 // test, with an API key pair of its own. It is killed with the test process, even a killed one.
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageAuthenticationCode>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -30,6 +35,28 @@ public:
             return QStringLiteral("the test media server's packages are not installed "
                                   "(npm ci --prefix backend/tools/media-server)");
         return {};
+    }
+
+    // A LiveKit-style access token for `room`, signed with this server's key pair.
+    static QString accessToken(const QString &identity, const QString &room, int lifetimeSeconds = 600)
+    {
+        const auto base64url = [](const QByteArray &bytes) {
+            return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+        };
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const QJsonObject header{{QStringLiteral("alg"), QStringLiteral("HS256")}, {QStringLiteral("typ"), QStringLiteral("JWT")}};
+        const QJsonObject claims{
+            {QStringLiteral("iss"), apiKey},
+            {QStringLiteral("sub"), identity},
+            {QStringLiteral("name"), identity},
+            {QStringLiteral("nbf"), now - 10},
+            {QStringLiteral("exp"), now + lifetimeSeconds},
+            {QStringLiteral("video"), QJsonObject{{QStringLiteral("roomJoin"), true}, {QStringLiteral("room"), room}}}};
+        const QByteArray signedPart = base64url(QJsonDocument(header).toJson(QJsonDocument::Compact)) + '.'
+                                      + base64url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
+        return QString::fromLatin1(signedPart + '.'
+                                   + base64url(QMessageAuthenticationCode::hash(signedPart, apiSecret.toUtf8(),
+                                                                                QCryptographicHash::Sha256)));
     }
 
     MediaServerProcess()

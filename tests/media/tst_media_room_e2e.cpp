@@ -3,6 +3,7 @@
 // output plays, and what either of them does must change what bob hears.
 #include "private_network.h"
 #include "support/coro_wait.h"
+#include "e2e/media_server_process.h"
 #include "webrtc_room.h"
 
 #include <QDir>
@@ -19,28 +20,10 @@ using namespace media;
 
 namespace {
 
-const QByteArray kApiKey = "test-key";
-const QByteArray kApiSecret = "test-secret-that-is-long-enough";
-
-QByteArray base64url(const QByteArray &bytes)
-{
-    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-}
 
 QString accessToken(const QString &identity, const QString &room)
 {
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const QJsonObject header{{QStringLiteral("alg"), QStringLiteral("HS256")}, {QStringLiteral("typ"), QStringLiteral("JWT")}};
-    const QJsonObject claims{{QStringLiteral("iss"), QString::fromLatin1(kApiKey)},
-                             {QStringLiteral("sub"), identity},
-                             {QStringLiteral("name"), identity},
-                             {QStringLiteral("nbf"), now - 10},
-                             {QStringLiteral("exp"), now + 600},
-                             {QStringLiteral("video"), QJsonObject{{QStringLiteral("roomJoin"), true}, {QStringLiteral("room"), room}}}};
-    const QByteArray signedPart = base64url(QJsonDocument(header).toJson(QJsonDocument::Compact)) + '.'
-                                  + base64url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
-    return QString::fromLatin1(
-        signedPart + '.' + base64url(QMessageAuthenticationCode::hash(signedPart, kApiSecret, QCryptographicHash::Sha256)));
+    return MediaServerProcess::accessToken(identity, room);
 }
 
 AudioCaptureOptions input(const QString &device)
@@ -93,8 +76,8 @@ private slots:
         // The server must not outlive a test that is killed (a time-out).
         m_server.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
         m_server.start(QStringLiteral("node"), {dir + QStringLiteral("/server.mjs"), QStringLiteral("--port"), QStringLiteral("0"),
-                                                QStringLiteral("--api-key"), QString::fromLatin1(kApiKey),
-                                                QStringLiteral("--api-secret"), QString::fromLatin1(kApiSecret)});
+                                                QStringLiteral("--api-key"), MediaServerProcess::apiKey,
+                                                QStringLiteral("--api-secret"), MediaServerProcess::apiSecret});
         QVERIFY(m_server.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), 15000);
         const QString first = QString::fromUtf8(m_server.readLine()).trimmed();

@@ -21,23 +21,9 @@ namespace {
 constexpr double kOurTone = 440;
 constexpr double kTheirTone = 660;
 
-QByteArray base64url(const QByteArray &bytes)
-{
-    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-}
-
 QString accessToken(const QString &identity, const QString &room)
 {
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const QJsonObject header{{u"alg"_s, u"HS256"_s}, {u"typ"_s, u"JWT"_s}};
-    const QJsonObject claims{{u"iss"_s, MediaServerProcess::apiKey}, {u"sub"_s, identity}, {u"name"_s, identity},
-                             {u"nbf"_s, now - 10}, {u"exp"_s, now + 600},
-                             {u"video"_s, QJsonObject{{u"roomJoin"_s, true}, {u"room"_s, room}}}};
-    const QByteArray signedPart = base64url(QJsonDocument(header).toJson(QJsonDocument::Compact)) + '.'
-                                  + base64url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
-    return QString::fromLatin1(signedPart + '.'
-                               + base64url(QMessageAuthenticationCode::hash(
-                                   signedPart, MediaServerProcess::apiSecret.toUtf8(), QCryptographicHash::Sha256)));
+    return MediaServerProcess::accessToken(identity, room);
 }
 
 AudioCaptureOptions tone(double hertz)

@@ -12,6 +12,7 @@
 #include "support/coro_wait.h"
 #include "video_receiver.h"
 #include "webrtc_engine.h"
+#include "e2e/media_server_process.h"
 #include "webrtc_room.h"
 
 #include <QDir>
@@ -34,30 +35,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QByteArray kApiKey = "test-key";
-const QByteArray kApiSecret = "test-secret-that-is-long-enough";
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 720;
 
-QByteArray base64url(const QByteArray &bytes)
-{
-    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-}
-
 QString accessToken(const QString &identity, const QString &room)
 {
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const QJsonObject header{{u"alg"_s, u"HS256"_s}, {u"typ"_s, u"JWT"_s}};
-    const QJsonObject claims{{u"iss"_s, QString::fromLatin1(kApiKey)},
-                             {u"sub"_s, identity},
-                             {u"name"_s, identity},
-                             {u"nbf"_s, now - 10},
-                             {u"exp"_s, now + 600},
-                             {u"video"_s, QJsonObject{{u"roomJoin"_s, true}, {u"room"_s, room}}}};
-    const QByteArray signedPart = base64url(QJsonDocument(header).toJson(QJsonDocument::Compact)) + '.'
-                                  + base64url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
-    return QString::fromLatin1(
-        signedPart + '.' + base64url(QMessageAuthenticationCode::hash(signedPart, kApiSecret, QCryptographicHash::Sha256)));
+    return MediaServerProcess::accessToken(identity, room);
 }
 
 // The quadrants, clockwise from top left, and where to look for them in a picture of any size.
@@ -176,8 +159,8 @@ private slots:
 
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_server.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        m_server.start(u"node"_s, {dir + u"/server.mjs"_s, u"--port"_s, u"0"_s, u"--api-key"_s, QString::fromLatin1(kApiKey),
-                                   u"--api-secret"_s, QString::fromLatin1(kApiSecret)});
+        m_server.start(u"node"_s, {dir + u"/server.mjs"_s, u"--port"_s, u"0"_s, u"--api-key"_s, MediaServerProcess::apiKey,
+                                   u"--api-secret"_s, MediaServerProcess::apiSecret});
         QVERIFY(m_server.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), 15000);
         const QString first = QString::fromUtf8(m_server.readLine()).trimmed();
