@@ -313,9 +313,9 @@ bool PeerConnection::start(QString *error)
     return true;
 }
 
-void PeerConnection::addReceiveSlots(int count)
+void PeerConnection::addReceiveSections(const char *rtpCaps, int count)
 {
-    GstCaps *caps = gst_caps_from_string(kOpusRtpCaps);
+    GstCaps *caps = gst_caps_from_string(rtpCaps);
     for (int i = 0; i < count; ++i) {
         GstWebRTCRTPTransceiver *transceiver = nullptr;
         g_signal_emit_by_name(m_webrtc, "add-transceiver", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY, caps,
@@ -324,6 +324,11 @@ void PeerConnection::addReceiveSlots(int count)
             gst_object_unref(transceiver);
     }
     gst_caps_unref(caps);
+}
+
+void PeerConnection::addReceiveSlots(int count)
+{
+    addReceiveSections(kOpusRtpCaps, count);
     m_receiveSlots += count;
 }
 

@@ -131,6 +131,8 @@ private:
     void onPadAdded(GstPad *pad);
     QString midForSource(unsigned ssrc) const;
     static void keepSectionCaps(GstPad *pad);
+    // Receive-only sections of the given RTP caps, for streams the server will send.
+    void addReceiveSections(const char *rtpCaps, int count);
     void onVideoPadAdded(GstPad *pad, const QString &trackId, const QString &streamId);
     bool midIsVideo(const QString &mid) const;
     void onLocalCandidate(unsigned mline, QString mid, const QString &candidate);

@@ -417,15 +417,7 @@ bool PeerConnection::screenUnnamedIn(const QString &offer) const
 
 void PeerConnection::addVideoReceiveSlots(int count)
 {
-    GstCaps *caps = gst_caps_from_string(kVp8RtpCaps);
-    for (int i = 0; i < count; ++i) {
-        GstWebRTCRTPTransceiver *transceiver = nullptr;
-        g_signal_emit_by_name(m_webrtc, "add-transceiver", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY, caps,
-                              &transceiver);
-        if (transceiver)
-            gst_object_unref(transceiver);
-    }
-    gst_caps_unref(caps);
+    addReceiveSections(kVp8RtpCaps, count);
 }
 
 bool PeerConnection::midIsVideo(const QString &mid) const
