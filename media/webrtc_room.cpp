@@ -67,6 +67,7 @@ QCoro::Task<> WebRtcRoom::connect(QUrl url, QString token)
     QObject::connect(m_peer.get(), &PeerConnection::videoTrackReceived, this, [this](const QString &trackId) {
         if (VideoReceiver *receiver = m_peer ? m_peer->videoReceiver(trackId) : nullptr)
             receiver->setVideoSink(m_videoSinks.value(trackId));
+        announceDisplaySize(trackId);
         emit changed();
     });
     QObject::connect(m_peer.get(), &PeerConnection::failed, this, &WebRtcRoom::fail);
@@ -568,14 +569,22 @@ void WebRtcRoom::setVideoSink(const QString &trackSid, QObject *videoSink)
     auto *sink = qobject_cast<VideoFrameSink *>(videoSink);
     if (key.isEmpty() || !sink || !m_options.adaptiveStream)
         return;
-    // Adaptive stream: the server sends the layer that fills the box the picture is shown in.
-    const auto tellSize = [this, key, sink] {
-        const QSize size = sink->displaySize();
-        if (m_signal && m_connected && size.isValid())
-            m_signal->send(signal::trackSizeRequest(key, size.width(), size.height()));
-    };
-    m_sizeWatches.insert(key, QObject::connect(sink, &VideoFrameSink::displaySizeChanged, this, tellSize));
-    tellSize();
+    m_sizeWatches.insert(key, QObject::connect(sink, &VideoFrameSink::displaySizeChanged, this,
+                                               [this, key] { announceDisplaySize(key); }));
+    announceDisplaySize(key);
+}
+
+void WebRtcRoom::announceDisplaySize(const QString &trackSid)
+{
+    // Adaptive stream: the server sends the layer that fills the box the picture is shown in. It
+    // hears of the size again when the stream arrives: a view is often made before the server
+    // has the subscription the size is for.
+    auto *sink = qobject_cast<VideoFrameSink *>(m_videoSinks.value(trackSid).data());
+    if (!sink || trackSid.isEmpty() || !m_options.adaptiveStream || !m_signal || !m_connected)
+        return;
+    const QSize size = sink->displaySize();
+    if (size.isValid())
+        m_signal->send(signal::trackSizeRequest(trackSid, size.width(), size.height()));
 }
 
 VideoReceiver *WebRtcRoom::videoReceiver(const QString &trackSid) const

@@ -63,6 +63,7 @@ private:
     void onMessage(const livekit::SignalResponse &response);
     // The answer to offer `offerId` if it has come (and forgets those to earlier offers), else empty.
     QString takeAnswer(quint32 offerId);
+    void announceDisplaySize(const QString &trackSid);
     void onLocalCandidate(const signal::IceCandidate &candidate);
     void mergeParticipant(const livekit::ParticipantInfo &info);
     void applyAudioSettings(const QString &identity);
