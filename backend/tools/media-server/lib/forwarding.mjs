@@ -58,6 +58,7 @@ export class Publication {
     this.transceiver = null;
     this.tracks = new Set(); // receiving tracks: one per simulcast layer, or one without layers
     this.layerSsrcs = new Map(); // rid -> the sender's ssrc of that layer, as seen in its packets
+    this.lastKeyframeRequests = new Map(); // rid -> when a keyframe of that layer was last asked for
     this.subscriptions = new Set();
     this.audioLevelExtension = null;
   }
@@ -117,7 +118,6 @@ export class Publication {
     if (this.kind !== 'video' || !this.transceiver || this.owner.closed) return;
     const layer = rid ?? this.arrivingLayers()[0] ?? '';
     const now = Date.now();
-    this.lastKeyframeRequests ??= new Map();
     if (now - (this.lastKeyframeRequests.get(layer) ?? 0) < KEYFRAME_REQUEST_GAP_MS) return;
     this.lastKeyframeRequests.set(layer, now);
     const ssrc = this.layerSsrcs.get(layer) ?? [...this.layerSsrcs.values()][0];
