@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
+#include <memory>
 #include <csignal>
 #include <sys/prctl.h>
 
@@ -59,37 +60,23 @@ bool hasAudioFrom(const WebRtcRoom &room, const QString &identity)
 class MediaRoomEndToEndTest : public QObject {
     Q_OBJECT
 
-    QProcess m_server;
+    std::unique_ptr<MediaServerProcess> m_server;
     QUrl m_url;
 
 private slots:
     void initTestCase()
     {
         SKIP_WITHOUT_PRIVATE_NETWORK();
-        const QString dir = qEnvironmentVariable("OSTREL_SOURCE_DIR") + QStringLiteral("/backend/tools/media-server");
-        if (QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty())
-            QSKIP("node is not installed");
-        if (!QDir(dir + QStringLiteral("/node_modules")).exists())
-            QSKIP("the test media server's packages are not installed (npm ci --prefix backend/tools/media-server)");
+        const QString unavailable = MediaServerProcess::unavailableReason();
+        if (!unavailable.isEmpty())
+            QSKIP(qPrintable(unavailable));
         qputenv("OSTREL_AUDIO_TEST", "1");
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // The server must not outlive a test that is killed (a time-out).
-        m_server.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        m_server.start(QStringLiteral("node"), {dir + QStringLiteral("/server.mjs"), QStringLiteral("--port"), QStringLiteral("0"),
-                                                QStringLiteral("--api-key"), MediaServerProcess::apiKey,
-                                                QStringLiteral("--api-secret"), MediaServerProcess::apiSecret});
-        QVERIFY(m_server.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), 15000);
-        const QString first = QString::fromUtf8(m_server.readLine()).trimmed();
-        QVERIFY2(first.startsWith(QLatin1String("listening on ")), qPrintable(first));
-        m_url = QUrl(QStringLiteral("ws://127.0.0.1:") + first.section(u' ', 2));
+        m_server = std::make_unique<MediaServerProcess>();
+        m_url = m_server->waitUntilListening();
+        QVERIFY2(m_url.isValid(), "the test media server did not start");
     }
 
-    void cleanupTestCase()
-    {
-        m_server.kill();
-        m_server.waitForFinished();
-    }
+    void cleanupTestCase() { m_server.reset(); }
 
     void refusedTokenFailsTheJoin()
     {

@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <memory>
 #include <sys/prctl.h>
 #include <utility>
 
@@ -111,7 +112,7 @@ double measuredRate(const VideoReceiver &receiver)
 class ScreenShareEndToEndTest : public QObject {
     Q_OBJECT
 
-    QProcess m_server;
+    std::unique_ptr<MediaServerProcess> m_server;
     QProcess m_xvfb;
     QUrl m_url;
     QTemporaryDir m_dir;
@@ -131,11 +132,9 @@ private slots:
     void initTestCase()
     {
         SKIP_WITHOUT_PRIVATE_NETWORK();
-        const QString dir = qEnvironmentVariable("OSTREL_SOURCE_DIR") + u"/backend/tools/media-server"_s;
-        if (QStandardPaths::findExecutable(u"node"_s).isEmpty())
-            QSKIP("node is not installed");
-        if (!QDir(dir + u"/node_modules"_s).exists())
-            QSKIP("the test media server's packages are not installed (npm ci --prefix backend/tools/media-server)");
+        const QString unavailable = MediaServerProcess::unavailableReason();
+        if (!unavailable.isEmpty())
+            QSKIP(qPrintable(unavailable));
         if (QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty() || QStandardPaths::findExecutable(u"display"_s).isEmpty())
             QSKIP("Xvfb or ImageMagick's display is not installed");
         qputenv("OSTREL_AUDIO_TEST", "1");
@@ -157,21 +156,14 @@ private slots:
         // It sets the root window's background and exits with 1 all the same: what bob sees is the check.
         QVERIFY(paint.waitForFinished(15000));
 
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        m_server.start(u"node"_s, {dir + u"/server.mjs"_s, u"--port"_s, u"0"_s, u"--api-key"_s, MediaServerProcess::apiKey,
-                                   u"--api-secret"_s, MediaServerProcess::apiSecret});
-        QVERIFY(m_server.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), 15000);
-        const QString first = QString::fromUtf8(m_server.readLine()).trimmed();
-        QVERIFY2(first.startsWith(QLatin1String("listening on ")), qPrintable(first));
-        m_url = QUrl(u"ws://127.0.0.1:"_s + first.section(u' ', 2));
+        m_server = std::make_unique<MediaServerProcess>();
+        m_url = m_server->waitUntilListening();
+        QVERIFY2(m_url.isValid(), "the test media server did not start");
     }
 
     void cleanupTestCase()
     {
-        m_server.kill();
-        m_server.waitForFinished();
+        m_server.reset();
         m_xvfb.kill();
         m_xvfb.waitForFinished();
     }
