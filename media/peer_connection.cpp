@@ -8,7 +8,8 @@
 
 #include "peer_connection.h"
 
-#include <QCoro/QCoroSignal>
+#include "core/state/signal_or_end.h"
+
 #include <QUuid>
 #include <cmath>
 #include <stdexcept>
@@ -339,7 +340,10 @@ QCoro::Task<QString> PeerConnection::createOffer()
     g_signal_emit_by_name(m_webrtc, "create-offer", nullptr, promise);
     m_micInOffer = m_micSource != nullptr;
     m_screenInOffer = m_screenSource != nullptr;
-    const auto [sdp, failure] = co_await qCoro(this, &PeerConnection::descriptionCreated);
+    const auto outcome = co_await SignalOrEnd(this, &PeerConnection::descriptionCreated);
+    if (!outcome)
+        throw std::runtime_error("the connection closed");
+    const auto &[sdp, failure] = *outcome;
     if (!failure.isEmpty())
         throw std::runtime_error(failure.toStdString());
     m_localMids = midsOf(sdp);
@@ -355,13 +359,18 @@ QCoro::Task<QString> PeerConnection::createAnswer(QString offerSdp)
     g_signal_emit_by_name(m_webrtc, "set-remote-description", offer,
                           gst_promise_new_with_change_func(onRemoteSet, remoteContext, nullptr));
     gst_webrtc_session_description_free(offer);
-    const QString remoteFailure = co_await qCoro(this, &PeerConnection::remoteDescriptionSet);
-    if (!remoteFailure.isEmpty())
-        throw std::runtime_error(remoteFailure.toStdString());
+    const auto remoteFailure = co_await SignalOrEnd(this, &PeerConnection::remoteDescriptionSet);
+    if (!remoteFailure)
+        throw std::runtime_error("the connection closed");
+    if (!remoteFailure->isEmpty())
+        throw std::runtime_error(remoteFailure->toStdString());
     auto *context = new PromiseContext{this, m_alive, m_webrtc};
     GstPromise *promise = gst_promise_new_with_change_func(onDescriptionCreated, context, nullptr);
     g_signal_emit_by_name(m_webrtc, "create-answer", nullptr, promise);
-    const auto [sdp, failure] = co_await qCoro(this, &PeerConnection::descriptionCreated);
+    const auto outcome = co_await SignalOrEnd(this, &PeerConnection::descriptionCreated);
+    if (!outcome)
+        throw std::runtime_error("the connection closed");
+    const auto &[sdp, failure] = *outcome;
     if (!failure.isEmpty())
         throw std::runtime_error(failure.toStdString());
     m_localMids = midsOf(sdp);
@@ -378,9 +387,11 @@ QCoro::Task<> PeerConnection::setRemoteAnswer(QString sdp)
     g_signal_emit_by_name(m_webrtc, "set-remote-description", answer,
                           gst_promise_new_with_change_func(onRemoteSet, context, nullptr));
     gst_webrtc_session_description_free(answer);
-    const QString failure = co_await qCoro(this, &PeerConnection::remoteDescriptionSet);
-    if (!failure.isEmpty())
-        throw std::runtime_error(failure.toStdString());
+    const auto failure = co_await SignalOrEnd(this, &PeerConnection::remoteDescriptionSet);
+    if (!failure)
+        throw std::runtime_error("the connection closed");
+    if (!failure->isEmpty())
+        throw std::runtime_error(failure->toStdString());
     if (m_micInOffer)
         m_sendNegotiated->store(true);
     if (m_screenInOffer)

@@ -3,6 +3,8 @@
 
 #include "screen_capture.h"
 
+#include "core/state/signal_or_end.h"
+
 #include <QCoro/QCoroSignal>
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -161,8 +163,10 @@ QCoro::Task<QVariantMap> PortalScreenCast::request(const QString &method, QList<
                                      .toStdString());
     }
     // The person may take their time in the dialog: no time limit here.
-    while (!m_answered)
-        co_await qCoro(this, &PortalScreenCast::requestAnswered);
+    while (!m_answered) {
+        if (!co_await SignalOrEnd(this, &PortalScreenCast::requestAnswered))
+            throw std::runtime_error("the screen-sharing request ended");
+    }
     m_bus.disconnect(kPortalService, path, kRequest, QStringLiteral("Response"), this,
                      SLOT(onResponse(uint, QVariantMap)));
     if (m_response == kCancelled)

@@ -1,5 +1,7 @@
 #include "signal_client.h"
 
+#include "core/state/signal_or_end.h"
+
 #include <QCoro/QCoroSignal>
 #include <QDateTime>
 #include <QNetworkRequest>
@@ -8,7 +10,7 @@
 namespace media {
 namespace {
 
-enum Outcome { Opened = 0, Joined = 1, Failed = 2, TimedOut = 3 };
+enum Outcome { Opened = 0, Joined = 1, Failed = 2, TimedOut = 3, Gone = 4 };
 
 } // namespace
 
@@ -60,8 +62,9 @@ QCoro::Task<int> SignalClient::open(QUrl url, QString token)
     deadline.start(kJoinTimeoutMs);
     m_awaitingStep = true;
     socket->open(request);
-    const int outcome = co_await qCoro(this, &SignalClient::stepDone);
-    co_return int(outcome);
+    const auto outcome = co_await SignalOrEnd(this, &SignalClient::stepDone);
+    // Without an outcome the client itself is gone: nothing of it may be touched any more.
+    co_return outcome ? *outcome : int(Gone);
 }
 
 QCoro::Task<livekit::JoinResponse> SignalClient::join(QUrl serverUrl, QString token, signal::JoinParameters parameters)
@@ -70,10 +73,14 @@ QCoro::Task<livekit::JoinResponse> SignalClient::join(QUrl serverUrl, QString to
     m_join.reset();
     m_legacy = false;
     int outcome = co_await open(signal::signalUrl(serverUrl, parameters), token);
+    if (outcome == Gone)
+        throw std::runtime_error("the call ended while joining");
     // Servers without the newer endpoint refuse its upgrade with 404.
     if (outcome == Failed && m_socketError.contains(QLatin1String("404"))) {
         m_legacy = true;
         outcome = co_await open(signal::legacySignalUrl(serverUrl, parameters), token);
+        if (outcome == Gone)
+            throw std::runtime_error("the call ended while joining");
     }
     if (outcome == Opened) {
         if (!m_join) {
@@ -82,7 +89,10 @@ QCoro::Task<livekit::JoinResponse> SignalClient::join(QUrl serverUrl, QString to
             connect(&deadline, &QTimer::timeout, this, [this] { finishStep(TimedOut); });
             deadline.start(kJoinTimeoutMs);
             m_awaitingStep = true;
-            outcome = co_await qCoro(this, &SignalClient::stepDone);
+            const auto step = co_await SignalOrEnd(this, &SignalClient::stepDone);
+            if (!step)
+                throw std::runtime_error("the call ended while joining");
+            outcome = *step;
         } else {
             outcome = Joined;
         }

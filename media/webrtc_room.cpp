@@ -1,5 +1,6 @@
 #include "webrtc_room.h"
 
+#include "core/state/signal_or_end.h"
 #include "features/voice/media/video_frame_sink.h"
 
 #include "video_receiver.h"
@@ -50,6 +51,8 @@ QCoro::Task<> WebRtcRoom::connect(QUrl url, QString token)
     if (m_connected)
         throw std::runtime_error("the room is already joined");
     m_leaving = false;
+    // Every wait below ends when what it waits on goes away, the room included.
+    QPointer<WebRtcRoom> self(this);
     PeerConnection::Config config;
     config.loopback = isLoopbackHost(url.host());
     m_peer = std::make_unique<PeerConnection>(config);
@@ -76,7 +79,7 @@ QCoro::Task<> WebRtcRoom::connect(QUrl url, QString token)
     // The first offer rides inside the join request.
     m_negotiating = true;
     const QString offer = co_await m_peer->createOffer();
-    if (!m_peer)
+    if (!self || !m_peer)
         throw std::runtime_error("the call ended while joining");
     const quint32 offerId = ++m_offerId;
     signal::JoinParameters parameters;
@@ -95,9 +98,12 @@ QCoro::Task<> WebRtcRoom::connect(QUrl url, QString token)
     try {
         join = co_await m_signal->join(url, token, parameters);
     } catch (...) {
-        tearDown();
+        if (self)
+            tearDown();
         throw;
     }
+    if (!self)
+        throw std::runtime_error("the call ended while joining");
     m_localSid = text(join.participant().sid());
     m_localIdentity = text(join.participant().identity());
     for (const livekit::ParticipantInfo &other : join.other_participants())
@@ -113,7 +119,9 @@ QCoro::Task<> WebRtcRoom::connect(QUrl url, QString token)
     for (;;) {
         QString sdp = takeAnswer(offerId);
         if (sdp.isEmpty()) {
-            const auto answer = co_await qCoro(this, &WebRtcRoom::answerArrived, kAnswerTimeout);
+            const auto answer = co_await SignalOrEnd(this, &WebRtcRoom::answerArrived, kAnswerTimeout);
+            if (!self)
+                throw std::runtime_error("the call ended while joining");
             if (!answer) {
                 m_leaving = true;
                 m_signal->leave();
@@ -127,6 +135,8 @@ QCoro::Task<> WebRtcRoom::connect(QUrl url, QString token)
                 continue;
         }
         co_await m_peer->setRemoteAnswer(sdp);
+        if (!self)
+            throw std::runtime_error("the call ended while joining");
         break;
     }
     m_negotiating = false;
@@ -296,7 +306,7 @@ QCoro::Task<> WebRtcRoom::negotiate()
             for (;;) {
                 QString sdp = takeAnswer(id);
                 if (sdp.isEmpty()) {
-                    const auto answer = co_await qCoro(this, &WebRtcRoom::answerArrived, kAnswerTimeout);
+                    const auto answer = co_await SignalOrEnd(this, &WebRtcRoom::answerArrived, kAnswerTimeout);
                     if (!self)
                         co_return;
                     if (!m_peer)
@@ -320,6 +330,8 @@ QCoro::Task<> WebRtcRoom::negotiate()
                 pause.setSingleShot(true);
                 pause.start(200);
                 co_await qCoro(&pause, &QTimer::timeout);
+                if (!self)
+                    co_return;
                 m_negotiationWanted = true;
             }
         } while (self && m_peer && m_negotiationWanted);
@@ -355,7 +367,7 @@ QCoro::Task<> WebRtcRoom::setMicrophoneEnabled(bool enabled, AudioCaptureOptions
                                                     m_options.audioPublish.dtx, m_options.audioPublish.red));
         QPointer<WebRtcRoom> self(this);
         for (;;) {
-            const auto published = co_await qCoro(this, &WebRtcRoom::trackPublished, kPublishTimeout);
+            const auto published = co_await SignalOrEnd(this, &WebRtcRoom::trackPublished, kPublishTimeout);
             if (!self)
                 co_return;
             if (!published)
@@ -424,7 +436,7 @@ QCoro::Task<> WebRtcRoom::publishScreenShare(ScreenShareCaptureOptions capture, 
     // The layers actually sent, best first.
     m_signal->send(signal::addScreenShareTrackRequest(cid, QStringLiteral("screen"), layers));
     for (;;) {
-        const auto published = co_await qCoro(this, &WebRtcRoom::trackPublished, kPublishTimeout);
+        const auto published = co_await SignalOrEnd(this, &WebRtcRoom::trackPublished, kPublishTimeout);
         if (!self)
             co_return;
         if (!published) {

@@ -158,6 +158,44 @@ private slots:
         QVERIFY2(std::abs(after / before - ratio) < ratio * 0.15,
                  qPrintable(QStringLiteral("before %1, after %2").arg(before).arg(after)));
     }
+
+    // A call that ends while a description is still being made deletes its peer connection: the
+    // waits on it must end with an error, not stay suspended (and leak) for ever.
+    void closingMidNegotiationEndsTheWait_data()
+    {
+        QTest::addColumn<bool>("answering");
+        QTest::newRow("creating an offer") << false;
+        QTest::newRow("setting the remote offer") << true;
+    }
+
+    void closingMidNegotiationEndsTheWait()
+    {
+        QFETCH(bool, answering);
+        QString error;
+        auto peer = makePeer(&error);
+        QVERIFY2(peer, qPrintable(error));
+        QString offer;
+        if (answering) {
+            auto other = makePeer(&error);
+            QVERIFY2(other, qPrintable(error));
+            other->addReceiveSlots(1);
+            offer = awaitTask(other->createOffer());
+        }
+        auto outcome = std::make_shared<QString>();
+        auto run = [](QCoro::Task<QString> step, std::shared_ptr<QString> out) -> QCoro::Task<> {
+            try {
+                co_await std::move(step);
+                *out = QStringLiteral("finished");
+            } catch (const std::exception &failure) {
+                *out = QString::fromUtf8(failure.what());
+            }
+        };
+        run(answering ? peer->createAnswer(offer) : peer->createOffer(), outcome);
+        peer.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(*outcome, QStringLiteral("the connection closed"), 3000);
+        // The frames of both coroutines are gone with their copies of the outcome.
+        QCOMPARE(outcome.use_count(), 1);
+    }
 };
 
 int main(int argc, char **argv)
