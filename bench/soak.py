@@ -101,6 +101,33 @@ class Client:
                 return int(line.split()[1]) / 1024
         return float("nan")
 
+    def breakdown(self):
+        """Resident memory by kind (anonymous heap, other anonymous, files), mappings and threads:
+        which of them grows tells the JavaScript heap and caches from the C heap and from files."""
+        heap = anon = files = 0
+        maps = 0
+        current = None
+        try:
+            for line in open(f"/proc/{self.pid}/smaps"):
+                first = line.split(None, 1)[0]
+                if "-" in first and not first.endswith(":"):
+                    maps += 1
+                    parts = line.split()
+                    name = parts[5] if len(parts) > 5 else ""
+                    current = "heap" if name == "[heap]" else ("file" if name.startswith("/") else "anon")
+                elif first == "Rss:":
+                    kib = int(line.split()[1])
+                    if current == "heap":
+                        heap += kib
+                    elif current == "file":
+                        files += kib
+                    else:
+                        anon += kib
+            threads = len(os.listdir(f"/proc/{self.pid}/task"))
+        except OSError:
+            return [float("nan")] * 5
+        return [round(heap / 1024, 1), round(anon / 1024, 1), round(files / 1024, 1), maps, threads]
+
     def stop(self):
         for process in (self.session, self.xvfb):
             process.terminate()
@@ -133,6 +160,7 @@ def main():
         client.keys("ctrl+alt+Down")
     own = {"alice": [], "bob": []}
     samples = []
+    details = []
     start = time.monotonic()
     next_sample = next_switch = start
     count = 0
@@ -177,6 +205,7 @@ def main():
             if now >= next_sample:
                 row = [round(now - start)] + [round(c.rss_mib(), 1) for c in clients]
                 samples.append(row)
+                details.append(row[:1] + clients[0].breakdown())
                 print("t=%4ds alice %.1f MiB  bob %.1f MiB  (%d actions)" % (row[0], row[1], row[2], count), flush=True)
                 next_sample += 10
             time.sleep(random.uniform(0.2, 0.5))
@@ -187,6 +216,9 @@ def main():
     with open(args.csv, "w") as out:
         out.write("seconds,alice_rss_mib,bob_rss_mib\n")
         out.writelines(",".join(str(v) for v in row) + "\n" for row in samples)
+    with open(os.path.splitext(args.csv)[0] + "-alice-kinds.csv", "w") as out:
+        out.write("seconds,heap_mib,other_anonymous_mib,file_mib,mappings,threads\n")
+        out.writelines(",".join(str(v) for v in row) + "\n" for row in details)
     warm = args.warmup * 60
     for index, client in enumerate(clients, start=1):
         early = [r[index] for r in samples if warm <= r[0] < warm + 120]
