@@ -15,6 +15,12 @@ WindowBounds::WindowBounds(WindowManager &window, KeyValueStore &store, QObject 
     m_timer.setSingleShot(true);
     m_timer.setInterval(kDebounceMs);
     connect(&m_timer, &QTimer::timeout, this, &WindowBounds::saveWindowBounds);
+    // The window can go before this does (the services are cleared at exit while the
+    // application's last turns still run): a save due then has nothing left to read.
+    connect(&window, &QObject::destroyed, this, [this] {
+        m_windowGone = true;
+        m_timer.stop();
+    });
 }
 
 void WindowBounds::followWindowEvents()
@@ -31,7 +37,7 @@ void WindowBounds::scheduleSaveWindowBounds()
 
 void WindowBounds::saveWindowBounds()
 {
-    if (m_saving)
+    if (m_saving || m_windowGone)
         return;
     m_saving = true;
     const auto done = qScopeGuard([this] { m_saving = false; });

@@ -30,6 +30,7 @@ private:
     WindowManager &m_window;
     KeyValueStore &m_store;
     QTimer m_timer;
+    bool m_windowGone = false;
     bool m_saving = false;
     std::optional<double> m_lastWidth;
     std::optional<double> m_lastHeight;

@@ -94,6 +94,21 @@ private slots:
         f.settle();
         QCOMPARE(f.store.getDouble(u"window.width"_s), std::optional<double>(1200));
     }
+
+    // At exit the window goes while the application still turns: a save due then must not read it.
+    void windowGoneBeforeTheSaveIsDue()
+    {
+        MemoryStore store;
+        auto window = std::make_unique<FakeWindow>();
+        WindowBounds bounds(*window, store);
+        bounds.followWindowEvents();
+        window->resizeTo(QSizeF(1250, 760));
+        QVERIFY(bounds.isSavePending());
+        window.reset();
+        QVERIFY(!bounds.isSavePending());
+        bounds.saveWindowBounds();
+        QCOMPARE(store.writeCount(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWindowBounds)

@@ -34,6 +34,17 @@ public:
     QHash<QString, QList<std::pair<quint64, RealtimeManager::Handler>>> handlers;
     quint64 nextHandler = 1;
 
+    // Calls nobody answered end with the backend: their waiters finish instead of polling for ever.
+    ~FakeMessagesGateway() override
+    {
+        for (const auto &c : calls) {
+            if (!c->settled) {
+                c->failed = true;
+                c->settled = true;
+            }
+        }
+    }
+
     QCoro::Task<QJsonValue> get(QString path, QVariantMap query) override { return call("GET", path, query, {}); }
     QCoro::Task<QJsonValue> post(QString path, QJsonValue body) override { return call("POST", path, {}, body); }
     QCoro::Task<QJsonValue> patch(QString path, QJsonValue body) override { return call("PATCH", path, {}, body); }
