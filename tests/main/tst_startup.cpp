@@ -4,6 +4,7 @@
 #include "core/platform/tray_service.h"
 #include "core/state/app_container.h"
 #include "core/theme/tokens.h"
+#include "features/auth/domain/auth_provider.h"
 #include "main/ostrel_main.h"
 #include "support/test_support.h"
 
@@ -127,6 +128,9 @@ private slots:
         // The restored size is what the window was made with before it was maximized.
         window->showNormal();
         QTRY_COMPARE(window->size(), QSize(1500, 900));
+        // The start reads the stored session from the credential store; it ends with the test
+        // instead of being cut off half-way.
+        QTRY_VERIFY_WITH_TIMEOUT(!AppContainer::instance().auth()->loading(), 10000);
     }
 
     // A root view that cannot be loaded ends the process with an error and says why, instead

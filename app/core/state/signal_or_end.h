@@ -26,7 +26,7 @@ struct Arguments<void (Class::*)(Args...)> : Pack<Args...> {};
 } // namespace signal_or_end_detail
 
 // Awaits the next emission of a signal, or the end of its sender, or the time-out: the value is the
-// signal's arguments, or nothing. QCoro's signal awaiter never resumes when the sender is deleted
+// signal's arguments, or nothing — always nothing once the sender is gone, even if it emitted first. QCoro's signal awaiter never resumes when the sender is deleted
 // first (its queued resumption dies with the sender), so a coroutine waiting on an object that is
 // torn down mid-way stays suspended for ever and its frame, with everything it holds, leaks.
 //
@@ -57,7 +57,16 @@ public:
         const auto resumeLater = [this, context, waiter] {
             QObject::disconnect(m_emitted);
             QObject::disconnect(m_ended);
-            QMetaObject::invokeMethod(context, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                context,
+                [this, waiter] {
+                    // A sender that went in the meantime took its emission along: the waiter,
+                    // perhaps a member of it, must see the end and not the value.
+                    if (!m_sender)
+                        m_value.reset();
+                    waiter.resume();
+                },
+                Qt::QueuedConnection);
         };
         m_emitted = QObject::connect(
             m_sender.data(), m_signal, context,

@@ -43,7 +43,8 @@ private slots:
         QTest::newRow("sender deleted") << "delete" << -1 << false;
         QTest::newRow("sender deleted later") << "deleteLater" << -1 << false;
         QTest::newRow("timed out") << "wait" << 20 << false;
-        QTest::newRow("emitted, then deleted in the same turn") << "emit+delete" << -1 << true;
+        // The waiter may be a member of the sender: it must not be handed a value to act on.
+        QTest::newRow("emitted, then deleted in the same turn") << "emit+delete" << -1 << false;
         QTest::newRow("emitted twice in the same turn") << "emit+emit" << -1 << true;
     }
 
