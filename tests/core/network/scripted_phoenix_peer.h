@@ -39,6 +39,17 @@ public:
     QSet<QString> refusedTokens;
     QList<QUrl> refusedUrls;
 
+    ScriptedPhoenixPeer(const ScriptedPhoenixPeer &) = delete;
+    ScriptedPhoenixPeer &operator=(const ScriptedPhoenixPeer &) = delete;
+    ~ScriptedPhoenixPeer()
+    {
+        // Accepted clients first: each lets go of its socket; what is left was never upgraded.
+        for (const QPointer<QWebSocket> &client : std::as_const(m_clients))
+            delete client.data();
+        for (const QPointer<QTcpSocket> &socket : std::as_const(m_handedOver))
+            delete socket.data();
+    }
+
     ScriptedPhoenixPeer()
     {
         listen();
@@ -109,6 +120,7 @@ private:
                     return;
                 }
                 socket->setParent(nullptr);
+                m_handedOver << socket;
                 m_server.handleConnection(socket);
             });
         }
@@ -150,4 +162,7 @@ private:
     QWebSocketServer m_server{u"scripted peer"_s, QWebSocketServer::NonSecureMode};
     quint16 m_port = 0;
     QList<QPointer<QWebSocket>> m_clients;
+    // Sockets handed to the WebSocket server: one whose upgrade had not finished when the peer
+    // ends belongs to nobody and would outlive it.
+    QList<QPointer<QTcpSocket>> m_handedOver;
 };

@@ -22,6 +22,7 @@ struct Call {
     QString argument;
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
     bool fails = false;
+    bool settled = false;
     QList<SearchResult> answer;
     QString conversationId;
 };
@@ -45,6 +46,18 @@ QStringList idsOf(const QList<SearchResult> &results)
 
 struct FakeBackend {
     QList<std::shared_ptr<Call>> searches, requests, opens;
+
+    FakeBackend() = default;
+    FakeBackend(const FakeBackend &) = delete;
+    FakeBackend &operator=(const FakeBackend &) = delete;
+    // Calls nobody settled fail with the backend, so their waiters end instead of waiting for ever.
+    ~FakeBackend()
+    {
+        for (const auto *list : {&searches, &requests, &opens})
+            for (const std::shared_ptr<Call> &call : *list)
+                if (!call->settled)
+                    settle(call, {}, true);
+    }
 
     static QCoro::Task<> wait(std::shared_ptr<Call> call)
     {
@@ -81,6 +94,7 @@ struct FakeBackend {
     {
         call->answer = std::move(answer);
         call->fails = fails;
+        call->settled = true;
         call->gate->open();
     }
 };

@@ -28,6 +28,18 @@ public:
     QList<std::shared_ptr<GatewayCall>> posts;
     QList<std::shared_ptr<Upload>> uploads;
     QStringList agentRequests;
+
+    // Fails what nobody answered. Work under way shares the gateway and keeps it alive, so the
+    // test that ends says so; its waiters then end instead of polling for ever.
+    void failPending()
+    {
+        for (const auto &c : posts)
+            if (!c->settled)
+                c->failed = c->settled = true;
+        for (const auto &u : uploads)
+            if (!u->settled)
+                u->failed = u->settled = true;
+    }
     bool agentFails = true;
 
     QCoro::Task<QJsonValue> post(QString path, QJsonValue body) override
@@ -91,6 +103,9 @@ class MessageComposerTest : public QObject {
         std::unique_ptr<MessagesNotifier> store;
         std::unique_ptr<MessageComposer> composer;
 
+        Fixture(const Fixture &) = delete;
+        Fixture &operator=(const Fixture &) = delete;
+        ~Fixture() { backend->failPending(); }
         Fixture()
         {
             store = std::make_unique<MessagesNotifier>(u"c1"_s, storeGateway, [] { return std::optional<User>(alice()); }, clock);
