@@ -200,7 +200,11 @@ GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer self)
             g_error_free(error);
         g_free(details);
     }
-    return GST_BUS_DROP; // the bus frees dropped messages itself
+    // A sync handler that drops a message owns it. Left alone, every message kept its source
+    // alive: the pipeline and its elements were never freed after a call, each leaving its
+    // webrtcbin threads behind, and the level meter's messages piled up while the call ran.
+    gst_message_unref(message);
+    return GST_BUS_DROP;
 }
 
 } // namespace

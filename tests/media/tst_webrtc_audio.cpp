@@ -2,6 +2,7 @@
 // into the measuring output: the tone must arrive at its frequency, and what the listener or
 // the sender does (mute, volume, playback off) must change what is measured.
 #include "peer_connection.h"
+#include "webrtc_room.h"
 #include "private_network.h"
 #include "support/coro_wait.h"
 
@@ -195,6 +196,28 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(*outcome, QStringLiteral("the connection closed"), 3000);
         // The frames of both coroutines are gone with their copies of the outcome.
         QCOMPARE(outcome.use_count(), 1);
+    }
+
+    // Joining a room whose media server cannot be reached fails; the peer connection made for it
+    // must go with its element threads, or every failed join leaves two threads and a pipeline.
+    void failedJoinLeavesNothingRunning()
+    {
+        auto webrtcThreads = [] {
+            int count = 0;
+            const QDir tasks(u"/proc/self/task"_qs);
+            for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile comm(tasks.filePath(task + u"/comm"_qs));
+                if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("webrtcbin"))
+                    ++count;
+            }
+            return count;
+        };
+        const int before = webrtcThreads();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            WebRtcRoom room{RoomOptions{}};
+            QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(room.connect(QUrl(u"ws://127.0.0.1:9"_qs), u"t"_qs)));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(webrtcThreads(), before, 5000);
     }
 };
 
