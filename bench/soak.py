@@ -6,7 +6,8 @@ session) with #general of Ostrel HQ open. A driver speaks for both over the back
 times a second: messages into the server's text channels, reactions, edits of their own messages,
 now and then an upload with a message; every 20 s each client moves to the next channel
 (Ctrl+Alt+Down), so channels are opened, left and reopened throughout. Every 10 s the resident
-memory of both clients is sampled from /proc.
+memory of both clients is sampled from /proc, and Alice's is split by kind (C heap, other anonymous
+memory, files) with her mapping and thread counts into `<csv>-alice-kinds.csv`.
 
     bench/soak.py [--minutes 20] [--warmup 3] [--build build] [--csv soak.csv]
 
