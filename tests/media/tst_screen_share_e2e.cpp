@@ -198,7 +198,9 @@ private slots:
         QString sid;
         VideoReceiver *received = awaitShare(bob, &sid);
         QVERIFY2(received, "bob received no frames of alice's screen");
-        QCOMPARE(received->frameSize(), QSize(1280, 720));
+        // The low layer can reach the server first; a viewer starts on it and moves to the full
+        // layer at that layer's first keyframe.
+        QTRY_COMPARE_WITH_TIMEOUT(received->frameSize(), QSize(1280, 720), 8000);
         const double rate = measuredRate(*received);
         QVERIFY2(rate > 15 * 0.6 && rate < 15 * 1.2, qPrintable(u"%1 frames per second"_s.arg(rate)));
         const QString mismatch = patternMismatch(received->lastFrame());
@@ -246,7 +248,7 @@ private slots:
         VideoReceiver *next = awaitShare(bob, &nextSid);
         QVERIFY2(next, "bob received no frames of alice's second share");
         QVERIFY(nextSid != sid);
-        QCOMPARE(next->frameSize(), QSize(1920, 1080));
+        QTRY_COMPARE_WITH_TIMEOUT(next->frameSize(), QSize(1920, 1080), 8000);
         const double faster = measuredRate(*next);
         QVERIFY2(faster > 0 && faster < 30 * 1.15, qPrintable(u"%1 frames per second"_s.arg(faster)));
         const QString nextMismatch = patternMismatch(next->lastFrame());

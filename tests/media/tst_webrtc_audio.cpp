@@ -212,12 +212,13 @@ private slots:
             }
             return count;
         };
-        const int before = webrtcThreads();
+        // The peer connections of the cases before end on their own threads' time.
+        QTRY_COMPARE_WITH_TIMEOUT(webrtcThreads(), 0, 5000);
         for (int attempt = 0; attempt < 2; ++attempt) {
             WebRtcRoom room{RoomOptions{}};
             QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(room.connect(QUrl(u"ws://127.0.0.1:9"_qs), u"t"_qs)));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(webrtcThreads(), before, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(webrtcThreads(), 0, 5000);
     }
 };
 
