@@ -51,7 +51,8 @@ public:
     void await_suspend(std::coroutine_handle<> waiter)
     {
         // Connections and the queued resumption hang on this context, which lives exactly as
-        // long as the awaiter: nothing reaches a waiter that has moved on.
+        // long as the awaiter: nothing reaches a waiter that has moved on. It lives in the waiter's
+        // thread, so an emission from another thread is handled there too.
         m_context = std::make_unique<QObject>();
         QObject *context = m_context.get();
         const auto resumeLater = [this, context, waiter] {
@@ -76,8 +77,7 @@ public:
                 m_settled = true;
                 m_value.emplace(std::forward<decltype(args)>(args)...);
                 resumeLater();
-            },
-            Qt::DirectConnection);
+            });
         m_ended = QObject::connect(m_sender.data(), &QObject::destroyed, context, [this, resumeLater] {
             if (m_settled)
                 return;
