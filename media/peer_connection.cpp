@@ -30,6 +30,22 @@ struct PromiseContext {
     GstElement *webrtc = nullptr;
 };
 
+// What webrtcbin answered, or the end of the peer connection, which was deleted while it worked:
+// the waiting member coroutine stops there without touching its object.
+template<typename Outcome>
+Outcome answeredOrClosed(std::optional<Outcome> outcome)
+{
+    if (!outcome)
+        throw std::runtime_error("the connection closed");
+    return std::move(*outcome);
+}
+
+void throwIfFailed(const QString &failure)
+{
+    if (!failure.isEmpty())
+        throw std::runtime_error(failure.toStdString());
+}
+
 template<typename Function>
 void onOwnerThread(PeerConnection *self, const std::shared_ptr<std::atomic<bool>> &alive, Function function)
 {
@@ -344,12 +360,9 @@ QCoro::Task<QString> PeerConnection::createOffer()
     g_signal_emit_by_name(m_webrtc, "create-offer", nullptr, promise);
     m_micInOffer = m_micSource != nullptr;
     m_screenInOffer = m_screenSource != nullptr;
-    const auto outcome = co_await SignalOrEnd(this, &PeerConnection::descriptionCreated);
-    if (!outcome)
-        throw std::runtime_error("the connection closed");
-    const auto &[sdp, failure] = *outcome;
-    if (!failure.isEmpty())
-        throw std::runtime_error(failure.toStdString());
+    auto described = co_await SignalOrEnd(this, &PeerConnection::descriptionCreated);
+    const auto [sdp, failure] = answeredOrClosed(std::move(described));
+    throwIfFailed(failure);
     m_localMids = midsOf(sdp);
     co_return withSimulcast(sdp);
 }
@@ -363,20 +376,14 @@ QCoro::Task<QString> PeerConnection::createAnswer(QString offerSdp)
     g_signal_emit_by_name(m_webrtc, "set-remote-description", offer,
                           gst_promise_new_with_change_func(onRemoteSet, remoteContext, nullptr));
     gst_webrtc_session_description_free(offer);
-    const auto remoteFailure = co_await SignalOrEnd(this, &PeerConnection::remoteDescriptionSet);
-    if (!remoteFailure)
-        throw std::runtime_error("the connection closed");
-    if (!remoteFailure->isEmpty())
-        throw std::runtime_error(remoteFailure->toStdString());
+    auto remoteSet = co_await SignalOrEnd(this, &PeerConnection::remoteDescriptionSet);
+    throwIfFailed(answeredOrClosed(std::move(remoteSet)));
     auto *context = new PromiseContext{this, m_alive, m_webrtc};
     GstPromise *promise = gst_promise_new_with_change_func(onDescriptionCreated, context, nullptr);
     g_signal_emit_by_name(m_webrtc, "create-answer", nullptr, promise);
-    const auto outcome = co_await SignalOrEnd(this, &PeerConnection::descriptionCreated);
-    if (!outcome)
-        throw std::runtime_error("the connection closed");
-    const auto &[sdp, failure] = *outcome;
-    if (!failure.isEmpty())
-        throw std::runtime_error(failure.toStdString());
+    auto described = co_await SignalOrEnd(this, &PeerConnection::descriptionCreated);
+    const auto [sdp, failure] = answeredOrClosed(std::move(described));
+    throwIfFailed(failure);
     m_localMids = midsOf(sdp);
     co_return QString(sdp);
 }
@@ -391,11 +398,8 @@ QCoro::Task<> PeerConnection::setRemoteAnswer(QString sdp)
     g_signal_emit_by_name(m_webrtc, "set-remote-description", answer,
                           gst_promise_new_with_change_func(onRemoteSet, context, nullptr));
     gst_webrtc_session_description_free(answer);
-    const auto failure = co_await SignalOrEnd(this, &PeerConnection::remoteDescriptionSet);
-    if (!failure)
-        throw std::runtime_error("the connection closed");
-    if (!failure->isEmpty())
-        throw std::runtime_error(failure->toStdString());
+    auto remoteSet = co_await SignalOrEnd(this, &PeerConnection::remoteDescriptionSet);
+    throwIfFailed(answeredOrClosed(std::move(remoteSet)));
     if (m_micInOffer)
         m_sendNegotiated->store(true);
     if (m_screenInOffer)

@@ -2,7 +2,6 @@
 
 #include "core/state/signal_or_end.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDateTime>
 #include <QNetworkRequest>
 #include <stdexcept>

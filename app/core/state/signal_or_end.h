@@ -55,7 +55,11 @@ public:
         // thread, so an emission from another thread is handled there too.
         m_context = std::make_unique<QObject>();
         QObject *context = m_context.get();
-        const auto resumeLater = [this, context, waiter] {
+        // The first of emission, end and time-out settles the wait; the others find it settled.
+        const auto settle = [this, context, waiter] {
+            if (m_settled)
+                return false;
+            m_settled = true;
             QObject::disconnect(m_emitted);
             QObject::disconnect(m_ended);
             QMetaObject::invokeMethod(
@@ -68,31 +72,17 @@ public:
                     waiter.resume();
                 },
                 Qt::QueuedConnection);
+            return true;
         };
-        m_emitted = QObject::connect(
-            m_sender.data(), m_signal, context,
-            [this, resumeLater](auto &&...args) {
-                if (m_settled)
-                    return;
-                m_settled = true;
+        m_emitted = QObject::connect(m_sender.data(), m_signal, context, [this, settle](auto &&...args) {
+            if (settle())
                 m_value.emplace(std::forward<decltype(args)>(args)...);
-                resumeLater();
-            });
-        m_ended = QObject::connect(m_sender.data(), &QObject::destroyed, context, [this, resumeLater] {
-            if (m_settled)
-                return;
-            m_settled = true;
-            resumeLater();
         });
+        m_ended = QObject::connect(m_sender.data(), &QObject::destroyed, context, settle);
         if (m_timeout.count() >= 0) {
             auto *timer = new QTimer(context);
             timer->setSingleShot(true);
-            QObject::connect(timer, &QTimer::timeout, context, [this, resumeLater] {
-                if (m_settled)
-                    return;
-                m_settled = true;
-                resumeLater();
-            });
+            QObject::connect(timer, &QTimer::timeout, context, settle);
             timer->start(m_timeout);
         }
     }
