@@ -136,7 +136,8 @@ Item {
             const list = makeList(3)
             const row = list.itemAtIndex(2)
             // One sentence list in the name: a screen reader reads the name of the row it lands on.
-            verify(/^Bo, Today at \d{2}:\d{2}\. message 2\.$/.test(row.Accessible.name), row.Accessible.name)
+            // Its messages are a few hours old: shortly after midnight they were sent yesterday.
+            verify(/^Bo, (Today|Yesterday) at \d{2}:\d{2}\. message 2\.$/.test(row.Accessible.name), row.Accessible.name)
             compare(row.Accessible.description, "")
         }
     }
