@@ -1,6 +1,6 @@
 // Runs a fuzz entry point once per file, for every file in the folders (or files) named on the
 // command line: the fuzzers' seeds and the inputs that once broke something.
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Some targets lay text out, which needs a GUI application's fonts.
+    QGuiApplication app(argc, argv);
     int ran = 0;
     for (int i = 1; i < argc; ++i) {
         const QString path = QString::fromLocal8Bit(argv[i]);

@@ -142,5 +142,51 @@ Item {
             tryVerify(() => shown(row, named("gutterClock")) === 1)
             mouseMove(root, root.width - 1, root.height - 1)
         }
+
+        // The text is one drawn item: a drag selects across its blocks, one message's selection at
+        // a time, and a click without a drag selects nothing.
+        function test_dragSelectsAcrossBlocks() {
+            const first = makeRow({ content: "first paragraph\n\n- second words" }, true)
+            const other = makeRow({ id: "m2", content: "other text" }, true)
+            other.y = 200
+            waitForRendering(first)
+            const content = findChild(first, "messageContent")
+            const otherContent = findChild(other, "messageContent")
+            mouseDrag(otherContent, 2, 8, 30, 0)
+            verify(otherContent.selectedText.length > 0)
+
+            mousePress(content, 1, 8)
+            mouseMove(content, content.width - 1, content.height - 4)
+            mouseRelease(content, content.width - 1, content.height - 4)
+            compare(content.selectedText, "first paragraph\nsecond words")
+            compare(otherContent.selectedText, "", "the earlier selection is cleared")
+            mouseClick(content, 10, 8)
+            compare(content.selectedText, "")
+            mouseMove(root, root.width - 1, root.height - 1)
+        }
+
+        // An image keeps a placeholder's room while it loads; once its size is known it takes its
+        // own shape (at most 400 wide) and the row grows to hold it.
+        function test_imageTakesItsShapeOnceLoaded() {
+            const row = makeRow({ content: "look\n\n![cat](https://cdn.invalid/cat.png)\n\nafter" }, true)
+            const content = findChild(row, "messageContent")
+            compare(content.imageCount, 1)
+            compare(content.imageSlots[0].url, "https://cdn.invalid/cat.png")
+            compare(content.imageSlots[0].height, 120)
+            waitForRendering(row)
+            const before = row.implicitHeight
+            content.setImageSize(0, 1000, 600)
+            compare(content.imageSlots[0].width, 400)
+            compare(content.imageSlots[0].height, 240)
+            tryCompare(row, "implicitHeight", before + 120)
+            // The placed image follows its room.
+            let placed = null
+            for (let i = 0; i < content.children.length; ++i)
+                if (content.children[i].url === "https://cdn.invalid/cat.png")
+                    placed = content.children[i]
+            verify(placed !== null)
+            compare(placed.width, 400)
+            compare(placed.y, content.imageSlots[0].y)
+        }
     }
 }

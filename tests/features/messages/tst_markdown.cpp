@@ -1,13 +1,12 @@
 // Message Markdown: which blocks and inline runs a text becomes, that raw HTML never turns into
-// markup, and that parsed messages are reused.
+// markup, how the blocks are laid out, selected and hit by the pointer, and that parsed messages are
+// reused.
 #include "features/messages/domain/markdown_cache.h"
 #include "features/messages/domain/markdown_document.h"
 
-#include <QRegularExpression>
+#include "features/messages/presentation/markdown_layout.h"
+
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextFragment>
 
 using namespace Qt::StringLiterals;
 
@@ -133,37 +132,42 @@ private slots:
         QCOMPARE(describe(parseMarkdown(content)), expected);
     }
 
-    // Raw HTML in a message stays what the author typed: literal text, escaped again when the runs
-    // become rich text, so no tag ever reaches the text engine.
+    // Raw HTML in a message stays what the author typed: the laid-out text is the author's
+    // characters, and nothing in it becomes an image, a link or a style.
     void htmlIsNeverRendered_data()
     {
         QTest::addColumn<QString>("content");
         QTest::addColumn<QString>("plain");
-        QTest::newRow("inline tag") << u"<b>x</b>"_s << u"<b>x</b>"_s;
-        QTest::newRow("image with handler") << u"<img src=x onerror=alert(1)>"_s << u"<img src=x onerror=alert(1)>"_s;
+        QTest::addColumn<QString>("link");
+        QTest::newRow("inline tag") << u"<b>x</b>"_s << u"<b>x</b>"_s << QString();
+        QTest::newRow("image with handler") << u"<img src=x onerror=alert(1)>"_s << u"<img src=x onerror=alert(1)>"_s << QString();
         QTest::newRow("html block") << u"<div>\n<script>bad()</script>\n</div>"_s
-                                    << u"<div> <script>bad()</script> </div>"_s;
-        QTest::newRow("link target with a quote") << u"[x](https://a.test/\"onmouseover=\"y)"_s << u"x"_s;
-        QTest::newRow("entity that spells a tag") << u"&lt;i&gt;no&lt;/i&gt;"_s << u"<i>no</i>"_s;
+                                    << u"<div> <script>bad()</script> </div>"_s << QString();
+        QTest::newRow("link target with a quote") << u"[x](https://a.test/\"onmouseover=\"y)"_s << u"x"_s
+                                                  << u"https://a.test/\"onmouseover=\"y"_s;
+        QTest::newRow("entity that spells a tag") << u"&lt;i&gt;no&lt;/i&gt;"_s << u"<i>no</i>"_s << QString();
     }
     void htmlIsNeverRendered()
     {
         QFETCH(QString, content);
         QFETCH(QString, plain);
+        QFETCH(QString, link);
         const MarkdownDocument doc = parseMarkdown(content);
         QCOMPARE(doc.blocks.size(), 1);
         QCOMPARE(doc.blocks.first().plainText(), plain);
-        const QString html = doc.blocks.first().html(Qt::green, Qt::gray);
-        // The only tags are the ones the renderer writes itself.
-        QString stripped = html;
-        stripped.remove(QRegularExpression(u"<(/?(a|b|i|s|span)( [^<>]*)?|br/)>"_s));
-        QVERIFY2(!stripped.contains(u'<') && !stripped.contains(u'>'), qPrintable(html));
-        // Rendered by Qt's rich text, what the reader sees is the author's text, characters and all.
-        QTextDocument rendered;
-        rendered.setHtml(html);
-        QCOMPARE(rendered.toPlainText(), plain);
-        QVERIFY(!html.contains(u"<img"_s));
-        QVERIFY(!html.contains(u"<script"_s));
+        MarkdownLayout layout;
+        layout.layout(doc.blocks, MarkdownStyle(), 600);
+        QCOMPARE(layout.textBetween(0, layout.length()), plain);
+        QVERIFY(layout.images().isEmpty());
+        QCOMPARE(layout.pieces().size(), size_t(1));
+        const MarkdownLayout::Piece &piece = layout.pieces().front();
+        // A link is only what the Markdown made one, with its target as written; no other format
+        // than the link's colour.
+        QCOMPARE(piece.links.isEmpty(), link.isEmpty());
+        if (!link.isEmpty())
+            QCOMPARE(piece.links.first().url, link);
+        for (const QTextLayout::FormatRange &range : piece.layout->formats())
+            QVERIFY(!range.format.hasProperty(QTextFormat::FontWeight) && !range.format.fontItalic());
     }
 
     // Where Markdown cannot be drawn (toasts, reply previews, search results) the reader gets the
@@ -190,38 +194,117 @@ private slots:
     void mentionsOfTheUserAreHighlighted_data()
     {
         QTest::addColumn<QString>("content");
-        QTest::addColumn<int>("highlighted");
-        QTest::newRow("alone") << u"@alice look"_s << 1;
-        QTest::newRow("any case, twice") << u"hey @Alice and @alice."_s << 2;
-        QTest::newRow("inside bold") << u"**@alice**"_s << 1;
-        QTest::newRow("someone else") << u"@alicia @bob"_s << 0;
-        QTest::newRow("an address") << u"mail alice@alice.test"_s << 0;
-        QTest::newRow("inside code") << u"`@alice`"_s << 0;
+        QTest::addColumn<QStringList>("highlighted");
+        QTest::newRow("alone") << u"@alice look"_s << QStringList{u"@alice"_s};
+        QTest::newRow("any case, twice") << u"hey @Alice and @alice."_s << QStringList{u"@Alice"_s, u"@alice"_s};
+        QTest::newRow("inside bold") << u"**@alice**"_s << QStringList{u"@alice"_s};
+        QTest::newRow("someone else") << u"@alicia @bob"_s << QStringList();
+        QTest::newRow("an address") << u"mail alice@alice.test"_s << QStringList();
+        QTest::newRow("inside code") << u"`@alice`"_s << QStringList();
     }
     void mentionsOfTheUserAreHighlighted()
     {
         QFETCH(QString, content);
-        QFETCH(int, highlighted);
-        RichTextColors colors;
-        colors.link = Qt::green;
-        colors.mention = QColor(u"#5865f2"_s);
-        colors.mentionName = u"alice"_s;
-        const QString html = richTextOf(parseMarkdown(content).blocks.first().runs, colors);
-        QCOMPARE(int(html.count(u"color:#5865f2; font-weight:600;"_s)), highlighted);
+        QFETCH(QStringList, highlighted);
+        MarkdownStyle style;
+        style.mention = QColor(u"#5865f2"_s);
+        style.mentionName = u"alice"_s;
+        MarkdownLayout layout;
+        layout.layout(parseMarkdown(content).blocks, style, 600);
+        const QTextLayout &text = *layout.pieces().front().layout;
+        QStringList found;
+        for (const QTextLayout::FormatRange &range : text.formats()) {
+            if (range.format.foreground().color() == style.mention) {
+                QCOMPARE(range.format.fontWeight(), int(QFont::DemiBold));
+                found.append(text.text().mid(range.start, range.length));
+            }
+        }
+        QCOMPARE(found, highlighted);
+        // Bold stays bold around and inside the mention.
+        if (content.startsWith(u"**"_s))
+            QCOMPARE(text.formats().first().format.fontWeight(), int(QFont::DemiBold));
         // The words read the same (inline code is padded with a space on each side).
-        QTextDocument rendered;
-        rendered.setHtml(html);
-        QCOMPARE(rendered.toPlainText().trimmed(), parseMarkdown(content).blocks.first().plainText());
+        QCOMPARE(layout.textBetween(0, layout.length()).trimmed(), parseMarkdown(content).blocks.first().plainText());
     }
 
-    void linkTargetsAreEscapedInRichText()
+    // A link opens only from its own words; the rest of its line and the text around it are not it.
+    void linksAreFoundUnderThePointer()
     {
-        const MarkdownDocument doc = parseMarkdown(u"[x](https://a.test/?q=%22onmouseover%3D)"_s);
-        const QString html = doc.blocks.first().html(Qt::green, Qt::gray);
-        QTextDocument rendered;
-        rendered.setHtml(html);
-        const QTextFragment fragment = rendered.begin().begin().fragment();
-        QCOMPARE(fragment.charFormat().anchorHref(), u"https://a.test/?q=%22onmouseover%3D"_s);
+        MarkdownLayout layout;
+        layout.layout(parseMarkdown(u"see [the docs](https://a.test/?q=%22x) now"_s).blocks, MarkdownStyle(), 600);
+        const MarkdownLayout::Piece &piece = layout.pieces().front();
+        const QTextLine line = piece.layout->lineAt(0);
+        const qreal y = piece.position.y() + line.y() + line.height() / 2;
+        const auto xOf = [&](int at) { return piece.position.x() + line.cursorToX(at); };
+        QCOMPARE(layout.linkAt(QPointF(xOf(6), y)), u"https://a.test/?q=%22x"_s);
+        QCOMPARE(layout.linkAt(QPointF(xOf(1), y)), QString());
+        QCOMPARE(layout.linkAt(QPointF(xOf(int(piece.layout->text().size())) + 40, y)), QString());
+    }
+
+    // What a selection copies: the blocks' words in reading order, one block per line, a table's
+    // cells by tabs; bullets and a code block's language are not part of it.
+    void selectionSpansBlocks()
+    {
+        MarkdownLayout layout;
+        layout.layout(parseMarkdown(u"# Plan\n\n- [x] one\n- two\n\n```sh\nmake\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |"_s).blocks,
+                      MarkdownStyle(), 600);
+        QCOMPARE(layout.textBetween(0, layout.length()), u"Plan\none\ntwo\nmake\na\tb\n1\t2"_s);
+        // Part of one block into part of the next, from either end.
+        QCOMPARE(layout.textBetween(2, 7), u"an\non"_s);
+        QCOMPARE(layout.textBetween(7, 2), u"an\non"_s);
+        // The point under a word of the second block is inside it.
+        const MarkdownLayout::Piece &one = *std::find_if(layout.pieces().begin(), layout.pieces().end(),
+                                                          [](const auto &p) { return p.layout->text() == u"one"_s; });
+        const QPointF overO = one.position + QPointF(1, one.layout->lineAt(0).height() / 2);
+        QCOMPARE(layout.positionAt(overO), one.start);
+        QVERIFY(layout.isOverText(overO));
+        QVERIFY(!layout.isOverText(QPointF(one.position.x() - 10, overO.y())));
+    }
+
+    // A table's lines meet: every cell of a column starts where the column does, whatever its text.
+    void tableColumnsLineUp()
+    {
+        MarkdownLayout layout;
+        layout.layout(parseMarkdown(u"| Case | Result |\n|:--|--:|\n| a much longer cell | 0 |\n| `%` | 12 |"_s).blocks,
+                      MarkdownStyle(), 600);
+        QCOMPARE(layout.pieces().size(), size_t(6));
+        for (int column = 0; column < 2; ++column) {
+            const qreal x = layout.pieces().at(column).position.x();
+            for (int row = 1; row < 3; ++row)
+                QCOMPARE(layout.pieces().at(row * 2 + column).position.x(), x);
+        }
+        QVERIFY(layout.pieces().at(1).position.x() > layout.pieces().at(2).position.x()
+                                                          + layout.pieces().at(2).layout->lineAt(0).naturalTextWidth());
+        // Right-aligned column: its numbers end at the same place.
+        const auto rightEdge = [&](int i) {
+            const auto &p = layout.pieces().at(i);
+            return p.position.x() + p.layout->lineAt(0).cursorToX(int(p.layout->text().size()));
+        };
+        QVERIFY(qAbs(rightEdge(3) - rightEdge(5)) < 1);
+    }
+
+    // Text wraps at the width it is given; a narrower message is taller. An image keeps a
+    // placeholder's room until it loads, then its own shape at most 400 wide.
+    void heightFollowsWidthAndImages()
+    {
+        const QString words = u"word "_s.repeated(60);
+        MarkdownLayout layout;
+        layout.layout(parseMarkdown(words).blocks, MarkdownStyle(), 800);
+        const qreal wide = layout.height();
+        layout.layout(parseMarkdown(words).blocks, MarkdownStyle(), 200);
+        QVERIFY2(layout.height() > wide * 2, qPrintable(u"%1 vs %2"_s.arg(layout.height()).arg(wide)));
+
+        const QList<MarkdownBlock> blocks = parseMarkdown(u"look\n\n![cat](https://cdn.test/cat.png)"_s).blocks;
+        layout.layout(blocks, MarkdownStyle(), 600);
+        QCOMPARE(layout.images().size(), 1);
+        QCOMPARE(layout.images().first().rect.size(), QSizeF(240, 120));
+        QCOMPARE(layout.images().first().url, u"https://cdn.test/cat.png"_s);
+        const qreal before = layout.height();
+        QVERIFY(layout.setImageSize(1, QSizeF(1000, 500)));
+        QVERIFY(!layout.setImageSize(1, QSizeF(1000, 500)));
+        layout.layout(blocks, MarkdownStyle(), 600);
+        QCOMPARE(layout.images().first().rect.size(), QSizeF(400, 200));
+        QCOMPARE(layout.height(), before + 80);
     }
 
     void parsedOncePerIdAndContent()

@@ -1,8 +1,5 @@
 #include "features/messages/domain/markdown_document.h"
 
-#include "core/state/app_container.h"
-#include "core/theme/app_typography.h"
-#include "shared/models/user.h"
 
 #include <QHash>
 #include <QUrl>
@@ -41,36 +38,6 @@ bool isKeycapStart(const QList<uint> &cps, qsizetype i)
 bool isNameCharacter(QChar c)
 {
     return c.isLetterOrNumber() || c == u'_';
-}
-
-// The author's text escaped, with every "@<name>" that stands alone (not inside a word or an
-// address) wrapped in the mention style.
-QString escapedWithMentions(const QString &text, const RichTextColors &colors)
-{
-    if (colors.mentionName.isEmpty())
-        return text.toHtmlEscaped();
-    const QString needle = u"@"_s + colors.mentionName;
-    QString html;
-    qsizetype from = 0;
-    qsizetype at = 0;
-    while ((at = text.indexOf(needle, from, Qt::CaseInsensitive)) >= 0) {
-        const qsizetype end = at + needle.size();
-        const bool startsAlone = at == 0 || (!isNameCharacter(text.at(at - 1)) && text.at(at - 1) != u'@');
-        const bool endsAlone = end == text.size() || !isNameCharacter(text.at(end));
-        if (!startsAlone || !endsAlone) {
-            html += text.mid(from, end - from).toHtmlEscaped();
-            from = end;
-            continue;
-        }
-        html += text.mid(from, at - from).toHtmlEscaped();
-        QColor background = colors.mention;
-        background.setAlphaF(0.22f);
-        html += u"<span style=\"background-color:%1; color:%2; font-weight:600;\">%3</span>"_s.arg(
-            background.name(QColor::HexArgb), colors.mention.name(QColor::HexRgb), text.mid(at, needle.size()).toHtmlEscaped());
-        from = end;
-    }
-    html += text.mid(from).toHtmlEscaped();
-    return html;
 }
 
 QString decodeEntity(const QString &entity)
@@ -490,34 +457,23 @@ MarkdownDocument parseMarkdown(const QString &content)
     return builder.doc;
 }
 
-QString richTextOf(const QList<MarkdownRun> &runs, const RichTextColors &colors)
+QList<std::pair<qsizetype, qsizetype>> mentionSpans(const QString &text, const QString &name)
 {
-    QString html;
-    for (const MarkdownRun &run : runs) {
-        if (run.lineBreak) {
-            html += u"<br/>"_s;
-            continue;
-        }
-        QString t = run.emoji ? AppTypography::emojiGlyphs(run.text).toHtmlEscaped()
-                    : run.code || !run.link.isEmpty() ? run.text.toHtmlEscaped()
-                                                      : escapedWithMentions(run.text, colors);
-        if (run.code)
-            t = u"<span style=\"font-family:'%1'; font-size:13px; background-color:%2; white-space:pre-wrap;\">&nbsp;%3&nbsp;</span>"_s
-                    .arg(colors.monospaceFamily, colors.codeBackground.name(QColor::HexArgb), t);
-        if (run.emoji && !colors.emojiFamily.isEmpty())
-            t = u"<span style=\"font-family:'%1';\">%2</span>"_s.arg(colors.emojiFamily, t);
-        if (run.strike)
-            t = u"<s>"_s + t + u"</s>"_s;
-        if (run.italic)
-            t = u"<i>"_s + t + u"</i>"_s;
-        if (run.bold)
-            t = u"<b>"_s + t + u"</b>"_s;
-        if (!run.link.isEmpty())
-            t = u"<a href=\"%1\" style=\"color:%2; text-decoration:none;\">%3</a>"_s.arg(
-                run.link.toHtmlEscaped(), colors.link.name(QColor::HexRgb), t);
-        html += t;
+    QList<std::pair<qsizetype, qsizetype>> spans;
+    if (name.isEmpty())
+        return spans;
+    const QString needle = u"@"_s + name;
+    qsizetype from = 0;
+    qsizetype at = 0;
+    while ((at = text.indexOf(needle, from, Qt::CaseInsensitive)) >= 0) {
+        const qsizetype end = at + needle.size();
+        const bool startsAlone = at == 0 || (!isNameCharacter(text.at(at - 1)) && text.at(at - 1) != u'@');
+        const bool endsAlone = end == text.size() || !isNameCharacter(text.at(end));
+        if (startsAlone && endsAlone)
+            spans.append({at, end});
+        from = end;
     }
-    return html;
+    return spans;
 }
 
 QString plainTextOf(const QList<MarkdownRun> &runs)
@@ -584,29 +540,3 @@ QString MarkdownBlock::plainText() const
     }
 }
 
-static RichTextColors richColors(const QColor &link, const QColor &codeBackground)
-{
-    RichTextColors c;
-    c.link = link;
-    c.codeBackground = codeBackground;
-    c.emojiFamily = AppTypography::emojiFamily();
-    // The signed-in user's own name stands out wherever someone mentions them.
-    if (AppContainer::exists()) {
-        if (const auto &me = AppContainer::instance().signedInUser())
-            c.mentionName = me->username;
-    }
-    c.mention = link;
-    return c;
-}
-
-QString MarkdownBlock::html(const QColor &link, const QColor &codeBackground) const
-{
-    return richTextOf(runs, richColors(link, codeBackground));
-}
-
-QString MarkdownBlock::cellHtml(int row, int column, const QColor &link, const QColor &codeBackground) const
-{
-    if (row < 0 || row >= cells.size() || column < 0 || column >= cells.at(row).size())
-        return {};
-    return richTextOf(cells.at(row).at(column), richColors(link, codeBackground));
-}

@@ -41,19 +41,9 @@ public:
     bool operator==(const MarkdownRun &) const = default;
 };
 
-// The colours a rendered run needs that the text format cannot take from the item drawing it.
-struct RichTextColors {
-    QColor link;
-    QColor codeBackground;
-    QString monospaceFamily = QStringLiteral("monospace");
-    QString emojiFamily;
-    // "@<mentionName>" is highlighted (the signed-in user's name); nothing when empty.
-    QString mentionName;
-    QColor mention;
-};
-
-// Runs as Qt rich text with every character of the author's text escaped.
-QString richTextOf(const QList<MarkdownRun> &runs, const RichTextColors &colors);
+// Where "@<name>" stands alone in a text (not inside a word or an address), as [from, to) pairs:
+// the signed-in user's name stands out wherever someone mentions them.
+QList<std::pair<qsizetype, qsizetype>> mentionSpans(const QString &text, const QString &name);
 // Runs as plain text (for screen readers and the clipboard).
 QString plainTextOf(const QList<MarkdownRun> &runs);
 
@@ -109,9 +99,7 @@ public:
     int rowCount() const { return int(cells.size()); }
     int columnCount() const { return int(alignments.size()); }
 
-    Q_INVOKABLE QString html(const QColor &link, const QColor &codeBackground) const;
-    Q_INVOKABLE QString cellHtml(int row, int column, const QColor &link, const QColor &codeBackground) const;
-    Q_INVOKABLE int alignment(int column) const { return alignments.value(column, Qt::AlignLeft); }
+    int alignment(int column) const { return alignments.value(column, Qt::AlignLeft); }
 
     bool operator==(const MarkdownBlock &) const = default;
 };

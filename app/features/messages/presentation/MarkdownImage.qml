@@ -1,17 +1,19 @@
 import QtQuick
 import Ostrel
 
-// An image of the Markdown, loaded from its address and shown inline, at most 400 wide.
+// An image of the Markdown, loaded from its address and shown inline in the room its message keeps
+// for it; a placeholder while it loads or when it fails.
 Item {
     id: image
-    property var block
-    readonly property real maxWidth: Math.min(width, 400)
-    implicitHeight: picture.status === Image.Ready ? picture.height : 120
+    property string url
+    property string alt
+    // The picture's own size once it has loaded, else empty: its message sizes the room from it.
+    readonly property size naturalSize: picture.status === Image.Ready ? picture.sourceSize : Qt.size(0, 0)
+    height: picture.status === Image.Ready ? picture.height : 120
 
     Rectangle {
         visible: picture.status !== Image.Ready
-        width: Math.min(image.maxWidth, 240)
-        height: 120
+        anchors.fill: parent
         radius: 6
         color: AppTheme.colors.surfaceHigh
         MaterialIcon {
@@ -23,14 +25,14 @@ Item {
     }
     Image {
         id: picture
-        source: image.block ? image.block.url : ""
+        source: image.url
         asynchronous: true
         cache: true
         fillMode: Image.PreserveAspectFit
-        width: Math.min(image.maxWidth, sourceSize.width)
+        width: image.width
         height: sourceSize.width > 0 ? width * sourceSize.height / sourceSize.width : 0
         visible: status === Image.Ready
         Accessible.role: Accessible.Graphic
-        Accessible.name: image.block ? image.block.alt : ""
+        Accessible.name: image.alt
     }
 }

@@ -1,20 +1,25 @@
 import QtQuick
 import Ostrel
 
-// A message's Markdown, block by block, parsed once per (message id, content).
-Column {
-    id: content
-    property string messageId
-    property string text
-    readonly property var blocks: MessageView.blocks(messageId, text)
-    spacing: 4
+// A message's Markdown, parsed once per (message id, content) and drawn by one item; the images it
+// shows are placed over the room it keeps for them.
+MarkdownView {
+    id: view
+    onLinkActivated: link => MessageView.openLink(link)
 
     Repeater {
-        model: content.blocks
-        MarkdownBlockView {
-            required property var modelData
-            width: parent ? parent.width : 0
-            block: modelData
+        model: view.imageCount
+        MarkdownImage {
+            required property int index
+            // A repeated item sits in the view it repeats for.
+            readonly property MarkdownView owner: parent as MarkdownView
+            readonly property var slot: owner && owner.imageSlots.length > index ? owner.imageSlots[index] : ({})
+            x: slot.x
+            y: slot.y
+            width: slot.width
+            url: slot.url
+            alt: slot.alt
+            onNaturalSizeChanged: if (owner) owner.setImageSize(index, naturalSize.width, naturalSize.height)
         }
     }
 }

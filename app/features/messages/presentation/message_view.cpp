@@ -1,6 +1,6 @@
 #include "features/messages/presentation/message_view.h"
 
-#include "features/messages/domain/markdown_cache.h"
+#include "features/messages/domain/markdown_document.h"
 #include "features/messages/domain/message_rules.h"
 #include "features/messages/domain/message_speech.h"
 #include "shared/models/message.h"
@@ -34,16 +34,6 @@ std::optional<int> intOf(const QVariant &v)
 }
 
 } // namespace
-
-QVariantList MessageView::blocks(const QString &messageId, const QString &content) const
-{
-    const MarkdownDocument &doc = MarkdownCache::shared().document(messageId, content);
-    QVariantList list;
-    list.reserve(doc.blocks.size());
-    for (const MarkdownBlock &block : doc.blocks)
-        list.append(QVariant::fromValue(block));
-    return list;
-}
 
 QString MessageView::timestamp(const QDateTime &createdAt, bool clock24h) const
 {

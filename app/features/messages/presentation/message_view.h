@@ -6,8 +6,7 @@
 #include <QQmlEngine>
 #include <QVariant>
 
-// The channel view's rules for QML: Markdown blocks, timestamps, sizes, cards, link opening.
-//   MessageView.blocks(message.id, message.content)
+// The channel view's rules for QML: timestamps, sizes, cards, link opening.
 //   MessageView.timestamp(message.createdAt, clock24h.value)
 class MessageView : public QObject {
     Q_OBJECT
@@ -16,9 +15,6 @@ class MessageView : public QObject {
 
 public:
     using QObject::QObject;
-
-    // The message's Markdown as a list of markdownBlock values, parsed once per (id, content).
-    Q_INVOKABLE QVariantList blocks(const QString &messageId, const QString &content) const;
 
     Q_INVOKABLE QString timestamp(const QDateTime &createdAt, bool clock24h) const;
     Q_INVOKABLE QString clock(const QDateTime &createdAt, bool clock24h) const;
