@@ -77,6 +77,10 @@ inline double openToFirstFrame(QQmlEngine &engine, QQmlComponent &component, con
     QQuickWindow window;
     window.resize(1000, 800);
     window.show();
+    // The screen opens in a window that is already on screen, as in the client: the window's own
+    // first frame, and the resize that arrives with it, are not part of what is timed (made into a
+    // window still sizing itself, a list would lay its rows out at no size and then again).
+    waitForFrame(window);
     QElapsedTimer timer;
     timer.start();
     QObject *object = component.beginCreate(engine.rootContext());

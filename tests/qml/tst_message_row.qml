@@ -123,18 +123,27 @@ Item {
 
         function test_headerOnlyOnAGroupsFirstRow() {
             const row = makeRow({}, true)
-            compare(shown(row, named("authorName")), 0)
-            compare(shown(row, named("authorAvatar")), 0)
+            compare(shown(row, named("header")), 0)
             const content = findChild(row, "messageContent")
             row.grouped = false
             tryVerify(() => findChild(row, "header") !== null)
             const header = findChild(row, "header")
-            // Laid out on the next frame; the text then starts under the header's line, not over it.
+            // The text starts under the header's line, not over it.
             tryVerify(() => header.height > 0)
-            tryVerify(() => header.mapToItem(row, 0, header.height).y <= content.mapToItem(row, 0, 0).y)
-            compare(shown(row, named("authorName")), 1)
-            compare(shown(row, named("authorAvatar")), 1)
-            compare(shown(row, named("timestamp")), 1)
+            tryVerify(() => header.mapToItem(row, 0, header.lineHeight).y <= content.mapToItem(row, 0, 0).y)
+            compare(shown(row, named("header")), 1)
+            compare(header.name, "Ada")
+            verify(header.timestamp.startsWith("Today at "), header.timestamp)
+            verify(!header.edited)
+            // The keyboard's stops on the author exist only on the row with the keyboard's focus.
+            compare(findChild(row, "authorName"), null)
+            row.focused = true
+            tryVerify(() => shown(row, named("authorName")) === 1 && shown(row, named("authorAvatar")) === 1)
+            const name = findChild(row, "authorName")
+            compare(name.width, header.nameRect.width)
+            verify(name.activeFocusOnTab)
+            row.focused = false
+            verify(!findChild(row, "authorName").activeFocusOnTab)
             // The clock of a grouped row is in its gutter only while pointed at.
             row.grouped = true
             compare(shown(row, named("gutterClock")), 0)

@@ -106,19 +106,23 @@ Item {
             keyClick(Qt.Key_Tab)
             tryVerify(() => findChild(row, "addReactionButton").activeFocus)
             // Authors of other messages are not in the way.
-            verify(!findChild(list.itemAtIndex(7), "authorName").activeFocusOnTab)
+            compare(findChild(list.itemAtIndex(7), "authorName"), null)
         }
 
         function test_secondaryClickOnAnAuthorOpensThePersonMenuOnly() {
             const list = makeList()
             const row = list.itemAtIndex(7)
-            const target = findChild(row, "authorName")
-            mouseClick(target, 4, 4, Qt.RightButton)
-            tryVerify(() => target.openMenu !== null && target.openMenu.opened)
-            compare(shownKeys(target.openMenu), ["viewProfile", "sendMessage", "copyId", "block"])
-            verify(!menuOpened(list))
-            keyClick(Qt.Key_Escape)
-            tryVerify(() => target.openMenu === null)
+            // The header draws the name; a secondary click on it opens the person menu.
+            const target = findChild(row, "header")
+            for (const rect of [target.nameRect, target.avatarRect]) {
+                mouseClick(target, rect.x + 4, rect.y + rect.height / 2, Qt.RightButton)
+                tryVerify(() => target.openMenu !== null && target.openMenu.opened)
+                compare(shownKeys(target.openMenu), ["viewProfile", "sendMessage", "copyId", "block"])
+                compare(target.openMenu.displayName, "Bo")
+                verify(!menuOpened(list))
+                keyClick(Qt.Key_Escape)
+                tryVerify(() => target.openMenu === null)
+            }
 
             // Elsewhere on the row, the message's menu as before.
             mouseClick(row, row.width / 2, row.height - 4, Qt.RightButton)

@@ -2,79 +2,87 @@ import QtQuick
 import Ostrel
 
 // The first row of a group: the author's avatar in the left gutter and the header line beside it
-// (name, time, "(edited)"). The picture and the name open the person menu.
-Item {
+// (name, time, "(edited)"), drawn by one item. A secondary click on the picture or the name opens the
+// person menu; on the row with the keyboard's focus, the picture and the name are Tab stops of their
+// own where the Menu key or Shift+F10 opens it.
+MessageHeader {
     id: author
+    objectName: "header"
     // The MessageBubble this heads: its message, its keyboard focus and its clock setting.
     property var row: null
     readonly property var message: row ? row.message : null
-    readonly property string authorName: message ? MessageView.authorName(message) : ""
-    readonly property string authorId: message ? message.authorId : ""
     readonly property string username: message && message.authorUsername ? message.authorUsername : ""
     readonly property string avatarUrl: message && message.authorAvatarUrl ? message.authorAvatarUrl : ""
-    readonly property string serverId: AppContainer.serverSession.selectedServerId
-    // Tab reaches the author only on the row with the keyboard's focus, so Tab from the list lands
-    // on the message it is on.
-    readonly property bool tabStop: row ? row.focused : false
+    // The person menu while it is open, else null.
+    property var openMenu: null
 
-    implicitHeight: header.implicitHeight
+    authorId: message ? message.authorId : ""
+    displayName: message ? (message.authorDisplayName || message.authorUsername || "?") : "?"
+    name: message ? MessageView.authorName(message) : ""
+    timestamp: message ? MessageView.timestamp(message.createdAt, row.clock24h) : ""
+    edited: !!message && message.editedAt !== null && message.editedAt !== undefined
+    pictureShown: pictureSlot.item !== null && (pictureSlot.item as CircleImage).status === CircleImage.Ready
 
-    UserContextMenuTarget {
-        objectName: "authorAvatar"
-        activeFocusOnTab: author.tabStop
-        userId: author.authorId
-        displayName: author.authorName
-        username: author.username
-        avatarUrl: author.avatarUrl
-        serverId: author.serverId
-        Accessible.ignored: true
-        UserAvatar {
-            size: 36
-            userId: author.authorId
-            displayName: author.message ? (author.message.authorDisplayName || author.message.authorUsername || "?") : "?"
-            avatarUrl: author.avatarUrl
-            Accessible.ignored: true
-        }
+    function open(x: real, y: real) {
+        const menu = PersonMenus.showUserContextMenu(author, author.name, Qt.point(x, y), author.authorId,
+                                                     author.username, author.avatarUrl,
+                                                     AppContainer.serverSession.selectedServerId, null)
+        author.openMenu = menu
+        if (menu)
+            menu.closed.connect(() => author.openMenu = null)
+    }
+    onPersonMenuRequested: (x, y) => open(x, y)
+
+    // The picture over the initials, for authors who have one.
+    Loader {
+        id: pictureSlot
+        active: author.avatarUrl !== ""
+        width: author.avatarRect.width
+        height: author.avatarRect.height
+        sourceComponent: CircleImage {}
+        onLoaded: item.source = Qt.binding(() => author.avatarUrl)
     }
 
-    Row {
-        id: header
-        objectName: "header"
-        x: 40 + 12
-        spacing: 8
-        UserContextMenuTarget {
-            id: authorLabel
-            objectName: "authorName"
-            activeFocusOnTab: author.tabStop
-            userId: author.authorId
-            displayName: author.authorName
-            username: author.username
-            avatarUrl: author.avatarUrl
-            serverId: author.serverId
-            AppText {
-                text: author.authorName
-                textStyle: AppTypography.titleSmall
-                color: Identity.color(author.authorId)
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                lineHeight: 1
+    // Tab reaches the author only on the row with the keyboard's focus, so Tab from the list lands
+    // on the message it is on. The stops are made when the row first has that focus (most rows never
+    // do) and kept: the menu they open must outlive the moment the row loses it to the menu.
+    readonly property bool tabStops: row ? row.focused : false
+    onTabStopsChanged: if (tabStops) stopsSlot.active = true
+    Loader {
+        id: stopsSlot
+        active: false
+        // A loaded part cannot see this header: it is handed it once made.
+        onLoaded: item.header = author
+        sourceComponent: Item {
+            id: stops
+            property MessageAuthor header: null
+            UserContextMenuTarget {
+                objectName: "authorAvatar"
+                activeFocusOnTab: stops.header ? stops.header.tabStops : false
+                x: stops.header ? stops.header.avatarRect.x : 0
+                y: stops.header ? stops.header.avatarRect.y : 0
+                width: stops.header ? stops.header.avatarRect.width : 0
+                height: stops.header ? stops.header.avatarRect.height : 0
+                userId: stops.header ? stops.header.authorId : ""
+                displayName: stops.header ? stops.header.name : ""
+                username: stops.header ? stops.header.username : ""
+                avatarUrl: stops.header ? stops.header.avatarUrl : ""
+                serverId: AppContainer.serverSession.selectedServerId
+                Accessible.ignored: true
             }
-        }
-        AppText {
-            objectName: "timestamp"
-            anchors.baseline: authorLabel.baseline
-            text: author.message ? MessageView.timestamp(author.message.createdAt, author.row.clock24h) : ""
-            textStyle: AppTypography.labelSmall
-            font.letterSpacing: 0
-            lineHeight: 1
-        }
-        AppText {
-            visible: !!author.message && author.message.editedAt !== null && author.message.editedAt !== undefined
-            anchors.baseline: authorLabel.baseline
-            text: "(edited)"
-            textStyle: AppTypography.labelSmall
-            font.letterSpacing: 0
-            lineHeight: 1
+            UserContextMenuTarget {
+                objectName: "authorName"
+                activeFocusOnTab: stops.header ? stops.header.tabStops : false
+                x: stops.header ? stops.header.nameRect.x : 0
+                y: stops.header ? stops.header.nameRect.y : 0
+                width: stops.header ? stops.header.nameRect.width : 0
+                height: stops.header ? stops.header.nameRect.height : 0
+                userId: stops.header ? stops.header.authorId : ""
+                displayName: stops.header ? stops.header.name : ""
+                username: stops.header ? stops.header.username : ""
+                avatarUrl: stops.header ? stops.header.avatarUrl : ""
+                serverId: AppContainer.serverSession.selectedServerId
+            }
         }
     }
 }

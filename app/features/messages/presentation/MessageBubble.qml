@@ -64,7 +64,6 @@ Item {
         visible: active
         x: 16
         y: 16
-        width: row.width - 32
         sourceComponent: MessageAuthor {}
         // A loaded part cannot see this row: it is handed the row once made.
         onLoaded: item.row = row
@@ -91,7 +90,7 @@ Item {
         id: body
         x: 16 + 40 + 12
         // Under the header's line, as if it were the first item of this column.
-        y: row.grouped ? 2 : 16 + author.height + body.spacing
+        y: row.grouped ? 2 : 16 + (author.item ? (author.item as MessageAuthor).lineHeight : 0) + body.spacing
         width: row.width - x - 16
         spacing: 4
 
@@ -109,7 +108,7 @@ Item {
         MessageContent {
             objectName: "messageContent"
             visible: !row.cardReplacesText
-            width: parent.width
+            availableWidth: parent.width
             opacity: row.sending ? 0.6 : row.failed ? 0.5 : 1
             messageId: row.message ? row.message.id : ""
             text: row.message ? row.message.content : ""

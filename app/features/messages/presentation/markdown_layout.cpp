@@ -133,6 +133,7 @@ MarkdownStyle MarkdownStyle::current()
     style.accent = colors.accent;
     style.selection = colors.accentSoft;
     style.selectedText = colors.text;
+    style.tickColor = colors.bg;
     if (const auto &me = container.signedInUser())
         style.mentionName = me->username;
     return style;
@@ -183,6 +184,7 @@ void MarkdownLayout::layout(const QList<MarkdownBlock> &blocks, const MarkdownSt
 {
     m_pieces.clear();
     m_shapes.clear();
+    m_ticks.clear();
     m_images.clear();
     m_length = 0;
     m_hasText = false;
@@ -222,10 +224,18 @@ void MarkdownLayout::layout(const QList<MarkdownBlock> &blocks, const MarkdownSt
             const Piece &text = addText(block.runs, font, style.text, QPointF(x0 + kBulletWidth, top), inner - kBulletWidth, style);
             height = std::ceil(text.layout->boundingRect().height());
             const qreal firstAscent = text.layout->lineCount() > 0 ? text.layout->lineAt(0).ascent() : 0;
-            const QString bullet = block.task == MarkdownBlock::Task::done ? u"☑"_s
-                                 : block.task == MarkdownBlock::Task::open ? u"☐"_s
-                                 : block.ordered                           ? QString::number(block.number) + u"."_s
-                                                                           : u"•"_s;
+            if (block.task != MarkdownBlock::Task::none) {
+                // A task's box, drawn rather than a symbol of the fallback fonts (whose colour
+                // pictures are decoded again at every measure): its bottom on the first baseline.
+                const qreal side = 11;
+                const QRectF box(x0 + 1, top + firstAscent - side, side, side);
+                const bool done = block.task == MarkdownBlock::Task::done;
+                m_shapes.append({box, done ? style.secondary : QColor(Qt::transparent), style.secondary, 1, 2});
+                if (done)
+                    m_ticks.append(box);
+                break;
+            }
+            const QString bullet = block.ordered ? QString::number(block.number) + u"."_s : u"•"_s;
             Piece &mark = addMark(bullet, style.body, style.secondary, QPointF(x0, top));
             // On the first line's baseline.
             if (mark.layout->lineCount() > 0)
@@ -276,6 +286,16 @@ void MarkdownLayout::layout(const QList<MarkdownBlock> &blocks, const MarkdownSt
         y += height;
     }
     m_height = y;
+    m_contentWidth = 0;
+    for (const Piece &piece : m_pieces) {
+        for (int i = 0; i < piece.layout->lineCount(); ++i)
+            m_contentWidth = std::max(m_contentWidth, piece.position.x() + piece.layout->lineAt(i).naturalTextRect().right());
+    }
+    for (const Shape &shape : std::as_const(m_shapes))
+        m_contentWidth = std::max(m_contentWidth, shape.rect.right());
+    for (const ImageSlot &image : std::as_const(m_images))
+        m_contentWidth = std::max(m_contentWidth, image.rect.right());
+    m_contentWidth = std::min(std::ceil(m_contentWidth), std::max<qreal>(0, width));
 }
 
 qreal MarkdownLayout::layoutTable(const MarkdownBlock &block, const MarkdownStyle &style, const QPointF &at, qreal width)
@@ -440,6 +460,17 @@ void MarkdownLayout::paint(QPainter &painter, int selectionFrom, int selectionTo
             painter.drawRoundedRect(rect, shape.radius, shape.radius);
         else
             painter.drawRect(rect);
+    }
+    // The tick of a done task, in the colour behind the text, across its filled box.
+    painter.setBrush(Qt::NoBrush);
+    for (const QRectF &box : m_ticks) {
+        QPen tick(style.tickColor, 1.6);
+        tick.setCapStyle(Qt::RoundCap);
+        tick.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(tick);
+        const qreal s = box.width();
+        painter.drawPolyline(QList<QPointF>{box.topLeft() + QPointF(s * 0.22, s * 0.52), box.topLeft() + QPointF(s * 0.43, s * 0.74),
+                                            box.topLeft() + QPointF(s * 0.8, s * 0.28)});
     }
     for (const Piece &piece : m_pieces) {
         QList<QTextLayout::FormatRange> selections;

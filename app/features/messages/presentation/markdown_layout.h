@@ -33,6 +33,8 @@ struct MarkdownStyle {
     QColor accent = Qt::blue;
     QColor selection = Qt::cyan;
     QColor selectedText = Qt::black;
+    // The tick inside a done task's filled box.
+    QColor tickColor = Qt::white;
     // "@<mentionName>" standing alone is highlighted in `mention` (the signed-in user's name).
     QString mentionName;
     QColor mention = Qt::blue;
@@ -88,6 +90,8 @@ public:
     bool setImageSize(int block, const QSizeF &size);
 
     qreal height() const { return m_height; }
+    // How far right anything is drawn (at most the width laid out at).
+    qreal contentWidth() const { return m_contentWidth; }
     const std::vector<Piece> &pieces() const { return m_pieces; }
     const QList<Shape> &shapes() const { return m_shapes; }
     const QList<ImageSlot> &images() const { return m_images; }
@@ -114,8 +118,10 @@ private:
     std::vector<Piece> m_pieces;
     QList<Shape> m_shapes;
     QList<ImageSlot> m_images;
+    QList<QRectF> m_ticks;
     QHash<int, QSizeF> m_imageSizes;
     qreal m_height = 0;
+    qreal m_contentWidth = 0;
     int m_length = 0;
     bool m_hasText = false;
 };

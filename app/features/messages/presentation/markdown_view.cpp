@@ -64,10 +64,13 @@ void MarkdownView::componentComplete()
     relayout();
 }
 
-void MarkdownView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+void MarkdownView::setAvailableWidth(qreal width)
 {
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
-    if (isComponentComplete() && newGeometry.width() != m_laidOutWidth)
+    if (width == m_availableWidth)
+        return;
+    m_availableWidth = width;
+    emit availableWidthChanged();
+    if (isComponentComplete())
         relayout();
 }
 
@@ -79,11 +82,13 @@ void MarkdownView::relayout()
         m_contentDirty = false;
         m_laidOutWidth = -1;
     }
-    if (width() == m_laidOutWidth)
+    // A list's row is made before the list gives it its width: laying the text out at no width
+    // would break it after every character, only to do it again a moment later.
+    if (m_availableWidth == m_laidOutWidth || m_availableWidth <= 0)
         return;
-    m_laidOutWidth = width();
-    m_layout.layout(m_document.blocks, m_style, width());
-    setImplicitHeight(m_layout.height());
+    m_laidOutWidth = m_availableWidth;
+    m_layout.layout(m_document.blocks, m_style, m_availableWidth);
+    setImplicitSize(m_layout.contentWidth(), m_layout.height());
     update();
     if (imagesBefore != 0 || imageCount() != 0)
         emit imagesChanged();

@@ -17,6 +17,9 @@ class MarkdownView : public QQuickPaintedItem {
     QML_ELEMENT
     Q_PROPERTY(QString messageId READ messageId WRITE setMessageId NOTIFY contentChanged)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY contentChanged)
+    // The width the text wraps at. The item itself is only as wide as what it draws (its implicit
+    // width): most messages are a short line, and every pixel of the item is painted and blended.
+    Q_PROPERTY(qreal availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY availableWidthChanged)
     Q_PROPERTY(QString selectedText READ selectedText NOTIFY selectionChanged)
     Q_PROPERTY(QString hoveredLink READ hoveredLink NOTIFY hoveredLinkChanged)
     // How many images the message shows, and each one's place: {x, y, width, height, url, alt}.
@@ -31,6 +34,8 @@ public:
     void setMessageId(const QString &id);
     QString text() const { return m_text; }
     void setText(const QString &text);
+    qreal availableWidth() const { return m_availableWidth; }
+    void setAvailableWidth(qreal width);
     QString selectedText() const;
     QString hoveredLink() const { return m_hoveredLink; }
     int imageCount() const { return int(m_layout.images().size()); }
@@ -48,6 +53,7 @@ public:
 
 signals:
     void contentChanged();
+    void availableWidthChanged();
     void selectionChanged();
     void hoveredLinkChanged();
     void imageCountChanged();
@@ -56,7 +62,6 @@ signals:
 
 protected:
     void componentComplete() override;
-    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -75,6 +80,7 @@ private:
     MarkdownDocument m_document;
     MarkdownStyle m_style;
     MarkdownLayout m_layout;
+    qreal m_availableWidth = 0;
     qreal m_laidOutWidth = -1;
     bool m_contentDirty = true;
     int m_selectionFrom = 0;
