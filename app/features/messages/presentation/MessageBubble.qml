@@ -42,12 +42,21 @@ Item {
     // the ignored marks below) so a listener hears each thing once.
     Accessible.name: message ? MessageView.spokenRow(message, clock24h) : ""
 
-    Rectangle {
+    // The backdrop of the row under the pointer or with the keyboard's focus, made only then: a row
+    // in a long history is drawn far more often than it is pointed at, and a backdrop on every row
+    // (with its colour animation) cost about as much as the rest of the row.
+    Loader {
         anchors.fill: parent
-        color: row.focused ? AppTheme.colors.selected
-             : Qt.rgba(AppTheme.colors.surfaceRaised.r, AppTheme.colors.surfaceRaised.g, AppTheme.colors.surfaceRaised.b,
-                       row.hovered ? 0.4 : 0)
-        Behavior on color { ColorAnimation { duration: Motion.duration > 0 ? 80 : 0 } }
+        z: -1
+        active: row.hovered || row.focused
+        sourceComponent: Rectangle {
+            property bool focused: false
+            color: focused ? AppTheme.colors.selected
+                 : Qt.rgba(AppTheme.colors.surfaceRaised.r, AppTheme.colors.surfaceRaised.g, AppTheme.colors.surfaceRaised.b, 0.4)
+            NumberAnimation on opacity { from: 0; to: 1; duration: Motion.duration > 0 ? 80 : 0 }
+        }
+        // A loaded part cannot see this row: it is handed the row's focus once made.
+        onLoaded: item.focused = Qt.binding(() => row.focused)
     }
 
     HoverHandler { id: hover }
