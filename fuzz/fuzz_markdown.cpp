@@ -25,6 +25,13 @@ void ensureGuiApplication()
 
 } // namespace
 
+// libFuzzer's driver never returns to destroy that application, and the font database it owns keeps
+// fontconfig's patterns until then: for this target only, the leak check leaves fontconfig out.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     ensureGuiApplication();
