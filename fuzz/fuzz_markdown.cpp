@@ -49,7 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(layout.height() >= 0 && layout.length() >= 0);
     (void)layout.textBetween(0, layout.length());
     (void)layout.textBetween(layout.length() / 2, layout.length() + 5);
-    for (qreal y = -10; y < layout.height() + 20; y += 17) {
+    // A fixed number of points over the whole text, above and below it too: a long text is not
+    // walked line by line, which would make each input cost as much as its height.
+    for (int row = -1; row <= 32; ++row) {
+        const qreal y = layout.height() * row / 31;
         for (qreal x = -10; x < 260; x += 53) {
             const int at = layout.positionAt(QPointF(x, y));
             FUZZ_CHECK(at >= 0 && at <= layout.length());
