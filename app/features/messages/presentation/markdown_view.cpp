@@ -116,11 +116,6 @@ void MarkdownView::setImageSize(int index, qreal width, qreal height)
     }
 }
 
-QString MarkdownView::linkAt(qreal x, qreal y) const
-{
-    return m_layout.linkAt(QPointF(x, y));
-}
-
 QString MarkdownView::selectedText() const
 {
     return m_selectionFrom == m_selectionTo ? QString() : m_layout.textBetween(m_selectionFrom, m_selectionTo);

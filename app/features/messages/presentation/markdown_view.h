@@ -1,6 +1,5 @@
 #pragma once
 
-#include "features/messages/domain/markdown_document.h"
 #include "features/messages/presentation/markdown_layout.h"
 
 #include <QPointer>
@@ -43,13 +42,9 @@ public:
     QVariantList imageSlots() const;
     // The image's natural size once loaded; an empty size while it loads or when it fails.
     Q_INVOKABLE void setImageSize(int index, qreal width, qreal height);
-    // The link under a point of this item, if any.
-    Q_INVOKABLE QString linkAt(qreal x, qreal y) const;
     Q_INVOKABLE void select(int from, int to);
 
     void paint(QPainter *painter) override;
-
-    const MarkdownLayout &layoutForTests() const { return m_layout; }
 
 signals:
     void contentChanged();
