@@ -46,13 +46,13 @@ int runOstrelHost(int &argc, char **argv, const std::function<void(QQuickWindow 
     registerPlatformPlugins();
     if (!ostrel::main()) {
         // Nothing to show: end with an error rather than live on without a window.
-        PlatformServices::instance().clear();
+        PlatformServices::instance().releaseWindowing();
         return EXIT_FAILURE;
     }
     if (onStarted)
         onStarted(PlatformServices::instance().windowManager().quickWindow());
     const int code = app.exec();
     // The services hold windows, which must go while the application still exists.
-    PlatformServices::instance().clear();
+    PlatformServices::instance().releaseWindowing();
     return code;
 }

@@ -55,7 +55,9 @@ int brokenRootChild(int argc, char **argv)
     auto *manager = new QuickWindowManager;
     services.registerWindowManager(std::unique_ptr<WindowManager>(manager));
     if (!ostrel::main(QUrl(u"qrc:/qt/qml/Ostrel/main/NoSuchView.qml"_s))) {
-        PlatformServices::instance().clear();
+        // As the host ends: the sign-in restore started before the view failed may still be
+        // reading the stored session, and finishes in the application's last turns.
+        PlatformServices::instance().releaseWindowing();
         return EXIT_FAILURE;
     }
     // A running client: what the broken start-up used to leave behind.
@@ -171,7 +173,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     TestStartup test;
     const int code = QTest::qExec(&test, argc, argv);
-    PlatformServices::instance().clear();
+    PlatformServices::instance().releaseWindowing();
     return code;
 }
 

@@ -59,11 +59,16 @@ WindowManager &PlatformServices::windowManager() const
     return *m_windowManager;
 }
 
-void PlatformServices::clear()
+void PlatformServices::releaseWindowing()
 {
     m_eventChannels.clear();
     m_windowManager.reset();
     m_tray.reset();
+}
+
+void PlatformServices::clear()
+{
+    releaseWindowing();
     m_store.reset();
     m_order.clear();
 }

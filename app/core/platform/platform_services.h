@@ -33,6 +33,11 @@ public:
 
     // The names of the services in the order they were registered.
     const QStringList &registrationOrder() const { return m_order; }
+    // The host's end: the window, the tray and the event channels go while the application object
+    // still exists. The preference store stays until the process ends: the state container goes with
+    // the application object, after the event loop's last turns, and the work it has under way then
+    // (a credential read finishing, a preference saved) still reads and writes the store.
+    void releaseWindowing();
     // Drops every service; for tests that build a fresh world.
     void clear();
 

@@ -421,9 +421,12 @@ private slots:
         watch.setSelectedUserId(QString());
         QVERIFY(!watch.detail());
         QVERIFY(!m.module->playerIfHeld(u"s1"_s, u"u2"_s));
+        // A detail request sent by the tick before may still be on its way to the server: count
+        // from two roster ticks later, when it has arrived.
+        QVERIFY(m.rig.waitForRequests(u"/servers/s1/game-room"_s, m.rig.requestsTo(u"/servers/s1/game-room"_s) + 2));
         const int details = m.rig.requestsTo(u"/servers/s1/game-room/players/u2"_s);
         const int rosters = m.rig.requestsTo(u"/servers/s1/game-room"_s);
-        QVERIFY(m.rig.waitForRequests(u"/servers/s1/game-room"_s, rosters + 2));
+        QVERIFY(m.rig.waitForRequests(u"/servers/s1/game-room"_s, rosters + 3));
         QCOMPARE(m.rig.requestsTo(u"/servers/s1/game-room/players/u2"_s), details);
     }
 
