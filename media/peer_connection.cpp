@@ -832,11 +832,12 @@ void PeerConnection::padAddedThunk(GstElement *, GstPad *pad, void *data)
     // Data follows this signal at once; hold it until the owner's thread has linked the pad,
     // or the stream would stop for good on an unlinked pad.
     const gulong block = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, nullptr, nullptr, nullptr);
-    gst_object_ref(pad);
-    onOwnerThread(self, self->m_alive, [self, pad, block] {
-        self->onPadAdded(pad);
-        gst_pad_remove_probe(pad, block);
-        gst_object_unref(pad);
+    // The reference goes with the call, also when the call never runs (the peer connection was
+    // deleted first): a pad left referenced keeps its element's streams behind it.
+    std::shared_ptr<GstPad> held(GST_PAD(gst_object_ref(pad)), [](GstPad *p) { gst_object_unref(p); });
+    onOwnerThread(self, self->m_alive, [self, held, block] {
+        self->onPadAdded(held.get());
+        gst_pad_remove_probe(held.get(), block);
     });
 }
 

@@ -94,6 +94,29 @@ private slots:
         qputenv("OSTREL_AUDIO_TEST", "1");
     }
 
+    // Joining a room whose media server cannot be reached fails; the peer connection made for it
+    // must go with its element threads, or every failed join leaves two threads and a pipeline.
+    void failedJoinLeavesNothingRunning()
+    {
+        auto webrtcThreads = [] {
+            int count = 0;
+            const QDir tasks(u"/proc/self/task"_qs);
+            for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile comm(tasks.filePath(task + u"/comm"_qs));
+                if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("webrtcbin"))
+                    ++count;
+            }
+            return count;
+        };
+        // First of the cases, so that no peer connection of another case is still ending.
+        QCOMPARE(webrtcThreads(), 0);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            WebRtcRoom room{RoomOptions{}};
+            QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(room.connect(QUrl(u"ws://127.0.0.1:9"_qs), u"t"_qs)));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(webrtcThreads(), 0, 5000);
+    }
+
     void toneArrivesAtItsFrequency()
     {
         auto call = connectCall(toneInput(kTone));
@@ -196,29 +219,6 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(*outcome, QStringLiteral("the connection closed"), 3000);
         // The frames of both coroutines are gone with their copies of the outcome.
         QCOMPARE(outcome.use_count(), 1);
-    }
-
-    // Joining a room whose media server cannot be reached fails; the peer connection made for it
-    // must go with its element threads, or every failed join leaves two threads and a pipeline.
-    void failedJoinLeavesNothingRunning()
-    {
-        auto webrtcThreads = [] {
-            int count = 0;
-            const QDir tasks(u"/proc/self/task"_qs);
-            for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                QFile comm(tasks.filePath(task + u"/comm"_qs));
-                if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("webrtcbin"))
-                    ++count;
-            }
-            return count;
-        };
-        // The peer connections of the cases before end on their own threads' time.
-        QTRY_COMPARE_WITH_TIMEOUT(webrtcThreads(), 0, 5000);
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            WebRtcRoom room{RoomOptions{}};
-            QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(room.connect(QUrl(u"ws://127.0.0.1:9"_qs), u"t"_qs)));
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(webrtcThreads(), 0, 5000);
     }
 };
 
