@@ -34,8 +34,9 @@ AudioCaptureOptions tone(double hertz)
     return capture;
 }
 
-// The next line of the script's own that starts with `prefix` (the SDK logs JSON lines beside them).
-QByteArray lineStartingWith(QProcess &process, const QByteArray &prefix, int timeoutMs)
+// The next line of the script's own that starts with `prefix` (the SDK logs JSON lines beside them,
+// kept in `skipped` to say what happened when the line never comes).
+QByteArray lineStartingWith(QProcess &process, const QByteArray &prefix, int timeoutMs, QByteArray *skipped = nullptr)
 {
     QByteArray found;
     (void)QTest::qWaitFor([&] {
@@ -45,6 +46,8 @@ QByteArray lineStartingWith(QProcess &process, const QByteArray &prefix, int tim
                 found = line;
                 return true;
             }
+            if (skipped)
+                *skipped += line + '\n';
         }
         return process.state() == QProcess::NotRunning;
     }, timeoutMs);
@@ -135,8 +138,11 @@ private slots:
                                   qPrintable(QString::number(ours.testOutputFrequency())), 3000);
 
         // rtc-node hears the engine's tone.
-        const QByteArray line = lineStartingWith(node, "RESULT ", 20000);
-        QVERIFY2(!line.isEmpty(), "rtc-node measured nothing");
+        QByteArray logged;
+        const QByteArray line = lineStartingWith(node, "RESULT ", 20000, &logged);
+        QVERIFY2(!line.isEmpty(), qPrintable(u"rtc-node measured nothing (%1); it logged:\n%2"_s
+                                                 .arg(node.state() == QProcess::NotRunning ? u"it ended"_s : u"still running"_s,
+                                                      QString::fromUtf8(logged.right(4000)))));
         const QJsonObject heard = QJsonDocument::fromJson(line.mid(7)).object();
         QVERIFY2(!heard.contains(u"error"_s), line.constData());
         QCOMPARE(heard.value(u"from"_s).toString(), u"engine-peer"_s);
